@@ -1,0 +1,119 @@
+// `ignirex info`: what the loaded modules offer.
+#include <fmt/format.h>
+
+#include <memory>
+
+#include "Commands.h"
+#include "Session.h"
+#include "host/paramblock.h"
+#include "host/reference.h"
+
+namespace {
+const char* superClassName(SClass_ID s) {
+  switch (s) {
+    case ATMOSPHERIC_CLASS_ID: return "atmospheric effect";
+    case SHAPE_CLASS_ID: return "shape";
+    case HELPER_CLASS_ID: return "helper";
+    case TEXMAP_CLASS_ID: return "texture map";
+    case RENDER_EFFECT_CLASS_ID: return "render effect";
+    case REF_TARGET_CLASS_ID: return "reference target";
+    default: return "other";
+  }
+}
+
+const char* typeName(ParamType t) {
+  switch (t) {
+    case TYPE_FLOAT: return "float";
+    case TYPE_INT: return "int";
+    case TYPE_RGBA: return "color";
+    case TYPE_POINT3: return "point3";
+    case TYPE_BOOL: return "bool";
+  }
+  return "?";
+}
+
+std::string valueText(IParamBlock* block, int i) {
+  Interval valid = FOREVER;
+  switch (block->GetParameterType(i)) {
+    case TYPE_INT:
+    case TYPE_BOOL: {
+      int v = 0;
+      block->GetValue(i, 0, v, valid);
+      return fmt::format("{}", v);
+    }
+    case TYPE_POINT3:
+    case TYPE_RGBA: {
+      Point3 p;
+      block->GetValue(i, 0, p, valid);
+      return fmt::format("({:g}, {:g}, {:g})", p.x, p.y, p.z);
+    }
+    default: {
+      float v = 0;
+      block->GetValue(i, 0, v, valid);
+      return fmt::format("{:g}", v);
+    }
+  }
+}
+
+// Lists the parameters of an object through its sub-animations: every
+// parameter block among them, with names asked of the object.
+void printParameters(Animatable* object) {
+  for (int s = 0; s < object->NumSubs(); ++s) {
+    auto* block = dynamic_cast<IParamBlock*>(object->SubAnim(s));
+    if (!block) continue;
+    fmt::print("    {}\n", object->SubAnimName(s));
+    for (int i = 0; i < block->NumParams(); ++i)
+      fmt::print("      {:<34} {:<7} {}\n", '"' + block->GetLocalName(i) + '"',
+                 typeName(block->GetParameterType(i)), valueText(block, i));
+  }
+}
+
+int runInfo(const std::string& className) {
+  Session session;
+  for (const std::string& e : session.loadErrors()) fmt::print(stderr, "ignirex: {}\n", e);
+  if (!className.empty()) {
+    ClassDesc* d = session.classes().FindByName(className);
+    if (!d) {
+      fmt::print(stderr, "ignirex: no class named '{}' (ignirex info lists them)\n", className);
+      return 1;
+    }
+    Animatable* object = d->Create(false);
+    if (!object) {
+      fmt::print("{}: this build cannot create objects of the class yet\n", className);
+      return 0;
+    }
+    fmt::print("{} ({})\n  parameters (name, type, default):\n", className,
+               superClassName(d->SuperClassID()));
+    printParameters(object);
+    if (auto* t = dynamic_cast<ReferenceTarget*>(object)) t->DeleteMe();
+    else object->DeleteThis();
+    return 0;
+  }
+  for (const auto& m : session.modules().Modules()) {
+    fmt::print("{}  {}\n  {}, version 0x{:08X}, {} classes\n", m->fileName, m->description,
+               m->path, m->version, m->classCount);
+  }
+  fmt::print("\n{:<24} {:<20} {:<14} {:<24} {}\n", "class", "kind", "category", "class id",
+             "creatable");
+  for (const ClassEntry& e : session.classes().Entries()) {
+    ClassDesc* d = e.desc;
+    Animatable* probe = d->Create(false);
+    bool creatable = probe != nullptr;
+    if (auto* t = dynamic_cast<ReferenceTarget*>(probe)) t->DeleteMe();
+    else if (probe) probe->DeleteThis();
+    fmt::print("{:<24} {:<20} {:<14} (0x{:08X}, 0x{:08X}) {}{}\n", e.name,
+               superClassName(d->SuperClassID()), e.category, d->ClassID().PartA(),
+               d->ClassID().PartB(), creatable ? "yes" : "not yet",
+               d->IsPublic() ? "" : " (internal)");
+  }
+  fmt::print("\n`ignirex info <class>` lists a class's parameters.\n");
+  return 0;
+}
+}  // namespace
+
+void addInfoCommand(CLI::App& app) {
+  auto* cmd = app.add_subcommand("info", "List the plug-in modules, their classes and parameters");
+  auto className = std::make_shared<std::string>();
+  cmd->add_option("class", *className, "A class name, to list its parameters");
+  cmd->callback([className] { std::exit(runInfo(*className)); });
+}

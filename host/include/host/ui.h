@@ -1,0 +1,64 @@
+#pragma once
+/// \file The headless user-interface model: window classes, cursors, string
+/// loading and the custom-control start-up call. Windows and messages grow
+/// here as the panels need them.
+
+#include <cstdint>
+#include <string>
+
+#include "host/plugin.h"
+
+using HWND = struct HostWindow*;
+using UINT = unsigned;
+using WPARAM = uintptr_t;
+using LPARAM = intptr_t;
+using LRESULT = intptr_t;
+using ATOM = uint16_t;
+using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+using HCURSOR = struct HostCursor*;
+using HICON = struct HostIcon*;
+using HBRUSH = struct HostBrush*;
+
+/// A window class registration.
+struct WNDCLASS {
+  UINT style = 0;
+  WNDPROC lpfnWndProc = nullptr;
+  int cbClsExtra = 0;
+  int cbWndExtra = 0;
+  HINSTANCE hInstance = nullptr;
+  HICON hIcon = nullptr;
+  HCURSOR hCursor = nullptr;
+  HBRUSH hbrBackground = nullptr;
+  const char* lpszMenuName = nullptr;
+  const char* lpszClassName = nullptr;
+};
+
+/// Registers a window class; 0 when a class of that name and module exists.
+ATOM RegisterClass(const WNDCLASS* wc);
+/// Removes a class registration; false when there is none.
+bool UnregisterClass(const char* className, HINSTANCE hInstance);
+/// Copies a registration; false when no class of that name exists.
+bool GetClassInfo(HINSTANCE hInstance, const char* className, WNDCLASS* out);
+/// Number of window classes registered so far (any module).
+int RegisteredClassCount();
+
+/// Loads a cursor resource of a module; null when the module has no such cursor.
+HCURSOR LoadCursor(HINSTANCE hInstance, int resourceId);
+bool DestroyCursor(HCURSOR cursor);
+/// Resource id of a live cursor; -1 for a null or destroyed one.
+int CursorResourceId(HCURSOR cursor);
+/// Number of cursors loaded and not destroyed.
+int LiveCursorCount();
+
+/// Loads string-table entry `id` of a module into `buffer` (at most size - 1
+/// characters and a terminating zero); returns the characters copied, 0 when
+/// the entry is missing.
+int LoadString(HINSTANCE hInstance, UINT id, char* buffer, int size);
+
+/// Start-up of the host's custom controls for a module; counted for tests.
+void InitCustomControls(HINSTANCE hInstance);
+void InitCommonControls();
+int CustomControlInitCount();
+
+/// The default window procedure: handles nothing and answers 0.
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,79 @@
+#include "frame/ClassTable.h"
+
+#include "frame/ClassIds.h"
+#include "frame/ResourceString.h"
+#include "frame/Resources.h"
+
+namespace {
+// Creates an object of one class. A class whose object is not built yet
+// creates nothing; the functions are filled in as the classes land.
+using CreateFn = Animatable* (*)(bool loading);
+
+/// One row of the class table. Names and categories are string-table ids,
+/// or literal text where `nameText` / `categoryText` is set.
+class TableClassDesc : public ClassDesc {
+ public:
+  TableClassDesc(int isPublic, int nameId, const char* nameText, int categoryId,
+                 const char* categoryText, SClass_ID sclass, Class_ID cid, CreateFn create)
+      : public_(isPublic), nameId_(nameId), nameText_(nameText), categoryId_(categoryId),
+        categoryText_(categoryText), sclass_(sclass), cid_(cid), create_(create) {}
+
+  int IsPublic() override { return public_; }
+  Animatable* Create(bool loading) override { return create_ ? create_(loading) : nullptr; }
+  const char* ClassName() override { return Text(nameId_, nameText_); }
+  SClass_ID SuperClassID() override { return sclass_; }
+  Class_ID ClassID() override { return cid_; }
+  const char* Category() override { return Text(categoryId_, categoryText_); }
+
+ private:
+  static const char* Text(int id, const char* text) {
+    if (text) return text;
+    const char* s = ResourceString(id);
+    return s ? s : "";
+  }
+  int public_;
+  int nameId_;
+  const char* nameText_;
+  int categoryId_;
+  const char* categoryText_;
+  SClass_ID sclass_;
+  Class_ID cid_;
+  CreateFn create_;
+};
+
+/// The material-ID effect's descriptor is of the automatic parameter-block
+/// kind: it also answers an internal name and the module handle.
+class EffectClassDesc : public TableClassDesc {
+ public:
+  using TableClassDesc::TableClassDesc;
+  const char* InternalName() override { return "IgnirexMaterialIDEffect"; }
+  HINSTANCE HInstance() override { return ModuleInstance; }
+};
+
+constexpr SClass_ID SHAPE = SHAPE_CLASS_ID, HELPER = HELPER_CLASS_ID;
+
+TableClassDesc fireDesc(1, IDS_FIRE_CLASS_NAME, nullptr, IDS_ATMOSPHERIC_CATEGORY, nullptr,
+                        ATMOSPHERIC_CLASS_ID, FIRE_CLASS_ID, nullptr);
+TableClassDesc shapeDesc(0, IDS_SHAPE_CLASS_NAME, nullptr, 0, "", SHAPE, FLAME_SHAPE_CLASS_ID, nullptr);
+TableClassDesc vecDesc(1, IDS_VEC_CLASS_NAME, nullptr, IDS_VEC_CATEGORY, nullptr, HELPER,
+                       VECTOR_HELPER_CLASS_ID, nullptr);
+TableClassDesc genDesc(1, IDS_GEN_CLASS_NAME, nullptr, IDS_GEN_CATEGORY, nullptr, HELPER,
+                       GENERATOR_HELPER_CLASS_ID, nullptr);
+TableClassDesc knotDesc(0, 0, "KNOT", 0, "HUH?", COLOR_MODEL_SUPER_CLASS_ID, KNOT_CLASS_ID, nullptr);
+TableClassDesc paletteDesc(0, 0, "PALETTE", 0, "HUH?", COLOR_MODEL_SUPER_CLASS_ID, PALETTE_CLASS_ID,
+                           nullptr);
+TableClassDesc fieldDesc(0, 0, "COLORFIELD", 0, "HUH?", COLOR_MODEL_SUPER_CLASS_ID,
+                         COLORFIELD_CLASS_ID, nullptr);
+TableClassDesc texmapDesc(1, IDS_TEXMAP_CLASS_NAME, nullptr, IDS_ATMOSPHERIC_CATEGORY, nullptr,
+                          TEXMAP_CLASS_ID, FRACTAL_TEXMAP_CLASS_ID, nullptr);
+EffectClassDesc effectDesc(1, IDS_EFFECT_CLASS_NAME, nullptr, 0, "", RENDER_EFFECT_CLASS_ID,
+                           MTL_EFFECT_CLASS_ID, nullptr);
+
+ClassDesc* const table[IGNIREX_CLASS_COUNT] = {&fireDesc,    &shapeDesc, &vecDesc,
+                                              &genDesc,     &knotDesc,  &paletteDesc,
+                                              &fieldDesc,   &texmapDesc, &effectDesc};
+}  // namespace
+
+ClassDesc* IgnirexClassDesc(int i) {
+  return i >= 0 && i < IGNIREX_CLASS_COUNT ? table[i] : nullptr;
+}

@@ -1,0 +1,40 @@
+#pragma once
+/// \file Resource ids of the fire module: string-table entries and cursors.
+
+#include "host/plugin.h"
+
+// String-table entries shared by several classes.
+enum IgnirexString : int {
+  IDS_LIBDESCRIPTION = 1,
+  IDS_SHAPE_CLASS_NAME = 2,
+  IDS_FIRE_CLASS_NAME = 3,
+  IDS_ROLLOUT_APPEARANCE = 4,
+  IDS_ROLLOUT_TOPOLOGY = 5,
+  IDS_ROLLOUT_PARTICLES = 6,
+  IDS_ROLLOUT_ABOUT = 7,
+  IDS_ROLLOUT_FRACTALS = 8,
+  IDS_ROLLOUT_MAPPING = 9,
+  IDS_ROLLOUT_PRESETS = 10,
+  IDS_ROLLOUT_MISC = 11,
+  IDS_XYZ_COORDINATES = 12,
+  IDS_TEXMAP_CLASS_NAME = 13,
+  IDS_VEC_CATEGORY = 2062,
+  IDS_VEC_CLASS_NAME = 2063,
+  IDS_MAIN_PARAMETERS = 2064,
+  IDS_GEN_CLASS_NAME = 2065,
+  IDS_GEN_CATEGORY = 2066,
+  IDS_ATMOSPHERIC_CATEGORY = 2067,
+  IDS_EFFECT_CLASS_NAME = 2068,
+};
+
+// Cursor resources, in the order the module loads them.
+enum IgnirexCursor : int {
+  IDC_LINK_CURSOR = 111,
+  IDC_CURSOR_113 = 113,
+  IDC_CURSOR_112 = 112,
+  IDC_CURSOR_114 = 114,
+  IDC_CURSOR_115 = 115,
+};
+
+/// The module's string table and cursor list.
+const LibResourceTable* IgnirexResources();

@@ -79,8 +79,10 @@ void Control::GetValue(TimeValue t, float* value, Interval& valid) const {
     return;
   }
 
-  // keys_[i] < t < keys_[i + 1]
-  const size_t i = size_t(std::lower_bound(keys_.begin(), keys_.end(), t, Before) - keys_.begin()) - 1;
+  // keys_[i].time <= t < keys_[i + 1].time, so a key's own time gives its value exactly.
+  const auto after = std::upper_bound(keys_.begin(), keys_.end(), t,
+                                      [](TimeValue time, const Key& k) { return time < k.time; });
+  const size_t i = size_t(after - keys_.begin()) - 1;
   const Key& a = keys_[i];
   const Key& b = keys_[i + 1];
   if (interp_ == KeyInterp::Step) {

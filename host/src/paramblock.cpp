@@ -53,6 +53,12 @@ bool IParamBlock::Set(int i, TimeValue t, const float* v) {
   if (i < 0 || i >= NumParams()) return false;
   Param& p = params_[i];
   int n = Dim(p.type);
+  float whole[3];
+  if (p.type == TYPE_INT || p.type == TYPE_BOOL) {
+    // Integers hold whole values: a float set into one truncates toward zero.
+    whole[0] = std::trunc(v[0]);
+    v = whole;
+  }
   if (p.control) {
     float c[3] = {v[0], n > 1 ? v[1] : 0, n > 2 ? v[2] : 0};
     if (AnimateOn()) p.control->SetKey(t, c);

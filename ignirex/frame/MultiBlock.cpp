@@ -236,7 +236,7 @@ float MultiBlock::IntegrateFloat(TimeValue T, TimeValue S, float initial, int id
   return initial;
 }
 
-IOResult MultiBlock::Save(ISave* isave) {
+IOResult MultiBlock::saveLayout(ISave* isave) {
   int total = 0;
   for (int b = 0; b < blockCount_; ++b) total += blockDescs_[b]->count();
   isave->BeginChunk(MB_LAYOUT_CHUNK);
@@ -257,7 +257,7 @@ IOResult MultiBlock::Save(ISave* isave) {
   return res;
 }
 
-IOResult MultiBlock::Load(ILoad* iload) {
+IOResult MultiBlock::loadLayout(ILoad* iload) {
   iload->RegisterPostLoadCallback(this);
   IOResult res = IO_OK;
   if (iload->PeekNextChunkID() == MB_LAYOUT_CHUNK) {

@@ -77,10 +77,10 @@ class MultiBlock : public PostLoadCallback {
   float IntegrateFloat(TimeValue T, TimeValue S, float initial, int id);
 
   /// The layout table and the reference list.
-  IOResult Save(ISave* isave);
+  IOResult saveLayout(ISave* isave);
   /// Registers the post-load conversion, reads the layout table when it comes
   /// next, then the reference list.
-  IOResult Load(ILoad* iload);
+  IOResult loadLayout(ILoad* iload);
   /// After the whole scene is in: moves values from blocks of an older layout
   /// into fresh blocks by id.
   void PostLoadConvert(ILoad* iload);

@@ -8,6 +8,7 @@
 #include "frame/MBBlockDesc.h"
 #include "frame/TypedRefList.h"
 #include "host/paramblock.h"
+#include "host/parammap.h"
 #include "host/stream.h"
 
 constexpr int MB_MAX_BLOCKS = 30;
@@ -71,6 +72,13 @@ class MultiBlock : public PostLoadCallback {
   const MBParamDesc* paramDesc(int id) const;
   /// Sets every parameter to its default at time 0.
   void ResetToDefaults();
+
+  // A rollout for block i, titled with the block's name, on one of three
+  // panels: the command panel (helpers), render settings (the Fire) and the
+  // material editor (the texture map).
+  IParamMap* createCommandPanelRollout(int i, HINSTANCE module, int templateId, int flags);
+  IParamMap* createRenderRollout(int i, HINSTANCE module, int templateId, int flags);
+  IParamMap* createMaterialRollout(int i, HINSTANCE module, int templateId, int flags);
 
   /// Time integral of a float parameter given per frame, from S to T,
   /// starting at `initial`.

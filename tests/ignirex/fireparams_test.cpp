@@ -139,3 +139,45 @@ TEST_F(FireParamsTest, HostAsksParameterNamesByPosition) {
   EXPECT_EQ(owner->GetBlock(1)->GetLocalName(5), "Flammability");
   EXPECT_EQ(owner->GetBlock(0)->GetLocalName(0), "Step size");
 }
+
+// A Fire rollout edited as a user would: spinners keep to their limits, time
+// spinners hold whole ticks, radio buttons select their position.
+TEST_F(FireParamsTest, RolloutControlsWriteThroughTheirLimits) {
+  IParamMap* map = owner->createRenderRollout(1, nullptr, FireRolloutTemplates[1], 0);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->Title(), "Topology and dynamics");
+  EXPECT_EQ(map->Panel(), RolloutPanel::RenderSettings);
+  EXPECT_EQ(map->TemplateId(), 114);
+  EXPECT_TRUE(map->SetSpinnerValue(1529, 900, 0));  // "Number of segments" stops at 500
+  int segments = 0;
+  Interval valid = FOREVER;
+  owner->GetPBValue(PB_NUMBER_OF_SEGMENTS, 0, segments, valid);
+  EXPECT_EQ(segments, 500);
+  EXPECT_EQ(map->ControlValue(1528), 500);
+  EXPECT_TRUE(map->SetSpinnerValue(1548, 2000000, 0));  // "Number of flames" takes it
+  int flames = 0;
+  owner->GetPBValue(PB_NUMBER_OF_FLAMES, 0, flames, valid);
+  EXPECT_EQ(flames, 2000000);
+  EXPECT_TRUE(map->SetCheck(1738, true, 0));
+  int perEmitter = 0;
+  owner->GetPBValue(PB_PER_EMITTER, 0, perEmitter, valid);
+  EXPECT_EQ(perEmitter, 1);
+  EXPECT_FALSE(map->ClickRadio(9999, 0));
+  DestroyParamMap(map);
+
+  IParamMap* particles = owner->createRenderRollout(2, nullptr, FireRolloutTemplates[2], 0);
+  EXPECT_TRUE(particles->ClickRadio(1014, 0));  // "Automatic update"
+  int update = 0;
+  owner->GetPBValue(PB_UPDATE_TYPE, 0, update, valid);
+  EXPECT_EQ(update, 1);
+  EXPECT_EQ(particles->ControlValue(1013), 0);
+  EXPECT_TRUE(particles->SetSpinnerValue(1524, 250, 0));  // Direction Y, limited to 100
+  Point3 dir;
+  owner->GetPBValue(PB_DIRECTION, 0, dir, valid);
+  EXPECT_EQ(dir, Point3(0, 100, 1));
+  EXPECT_TRUE(particles->SetSpinnerValue(1538, 480.7f, 0));  // "Follow movement", ticks
+  int follow = 0;
+  owner->GetPBValue(PB_FOLLOW_MOVEMENT, 0, follow, valid);
+  EXPECT_EQ(follow, 480);
+  DestroyParamMap(particles);
+}

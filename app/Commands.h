@@ -3,5 +3,6 @@
 
 #include <CLI/CLI.hpp>
 
-/// `ignirex info [class]`: modules, classes and parameters.
+/// `ignirex info [class | scene.json]`: modules, classes and parameters, or a
+/// scene file's contents.
 void addInfoCommand(CLI::App& app);

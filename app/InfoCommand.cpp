@@ -1,12 +1,15 @@
-// `ignirex info`: what the loaded modules offer.
+// `ignirex info`: what the loaded modules offer, or what a scene file holds.
 #include <fmt/format.h>
 
 #include <memory>
 
 #include "Commands.h"
 #include "Session.h"
+#include "host/core.h"
 #include "host/paramblock.h"
 #include "host/reference.h"
+#include "scene/SceneDescription.h"
+#include "scene/SceneLoader.h"
 
 namespace {
 const char* superClassName(SClass_ID s) {
@@ -68,9 +71,28 @@ void printParameters(Animatable* object) {
   }
 }
 
+bool isSceneFile(const std::string& arg) {
+  return arg.size() > 5 && arg.compare(arg.size() - 5, 5, ".json") == 0;
+}
+
+// Loads a scene and describes it; a bad scene prints its error.
+int describeScene(const std::string& path) {
+  int status = 0;
+  try {
+    fmt::print("{}", DescribeScene(LoadSceneFile(path)));
+  } catch (const SceneError& e) {
+    fmt::print(stderr, "{}\n", e.what());
+    status = 1;
+  }
+  // The scene's objects go while their modules are still open.
+  GetCOREInterface()->NewScene();
+  return status;
+}
+
 int runInfo(const std::string& className) {
   Session session;
   for (const std::string& e : session.loadErrors()) fmt::print(stderr, "ignirex: {}\n", e);
+  if (isSceneFile(className)) return describeScene(className);
   if (!className.empty()) {
     ClassDesc* d = session.classes().FindByName(className);
     if (!d) {
@@ -114,6 +136,7 @@ int runInfo(const std::string& className) {
 void addInfoCommand(CLI::App& app) {
   auto* cmd = app.add_subcommand("info", "List the plug-in modules, their classes and parameters");
   auto className = std::make_shared<std::string>();
-  cmd->add_option("class", *className, "A class name, to list its parameters");
+  cmd->add_option("class", *className,
+                  "A class name, to list its parameters, or a scene file (.json), to describe it");
   cmd->callback([className] { std::exit(runInfo(*className)); });
 }

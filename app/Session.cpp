@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "host/builtin.h"
+#include "host/primitives.h"
+
 namespace fs = std::filesystem;
 
 std::vector<std::string> Session::pluginDirectories() {
@@ -27,6 +30,9 @@ std::vector<std::string> Session::pluginDirectories() {
 }
 
 Session::Session() : loader_(TheClassDirectory()) {
+  // The host's own classes first; registering them again adds nothing.
+  RegisterBuiltinClasses();
+  RegisterGeometryClasses(TheClassDirectory());
   for (const std::string& dir : pluginDirectories()) {
     if (!fs::is_directory(dir)) {
       errors_.push_back("plug-in directory " + dir + " does not exist");

@@ -9,7 +9,8 @@
 
 class Session {
  public:
-  /// Loads the modules of the plug-in directories: IGNIREX_PLUGIN_PATH
+  /// Registers the host's built-in classes, then loads the modules of the
+  /// plug-in directories: IGNIREX_PLUGIN_PATH
   /// (colon-separated) when set, else "plugins" beside the executable.
   Session();
   ModuleLoader& modules() { return loader_; }

@@ -74,8 +74,10 @@ void Control::GetValue(TimeValue t, float* value, Interval& valid) const {
     const Key& held = t <= first.time ? first : last;
     std::copy(held.value, held.value + dimension_, value);
     if (keys_.size() == 1) return;
-    if (t <= first.time) valid &= Interval(TIME_NegInfinity, first.time);
-    else valid &= Interval(last.time, TIME_PosInfinity);
+    if (t <= first.time)
+      valid &= Interval(TIME_NegInfinity, first.time);
+    else
+      valid &= Interval(last.time, TIME_PosInfinity);
     return;
   }
 

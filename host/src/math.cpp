@@ -54,8 +54,7 @@ void Matrix3::ValidateFlags() {
 }
 
 Matrix3 Matrix3::operator*(const Matrix3& b) const {
-  Matrix3 r(VectorTransform(b, m[0]), VectorTransform(b, m[1]), VectorTransform(b, m[2]),
-            m[3] * b);
+  Matrix3 r(VectorTransform(b, m[0]), VectorTransform(b, m[1]), VectorTransform(b, m[2]), m[3] * b);
   // Each of these properties survives a product when both factors have it.
   r.flags = flags & b.flags;
   return r;
@@ -195,10 +194,11 @@ Quat Quat::operator*(const Quat& b) const {
   // The Hamilton product b·this: this rotation first, then b, as with matrices.
   const Quat& p = b;
   const Quat& q = *this;
-  return {p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y,
-          p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x,
-          p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w,
-          p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z};
+  const float rx = p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y;
+  const float ry = p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x;
+  const float rz = p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w;
+  const float rw = p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z;
+  return {rx, ry, rz, rw};
 }
 
 Quat Quat::Normalized() const {

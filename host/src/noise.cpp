@@ -39,25 +39,28 @@ int LatticeIndex(float cell) {
   return int(cell - 256.0f * std::floor(cell * (1.0f / 256.0f)));
 }
 
-int Hash(int x, int y, int z, int w) {
-  int h = kPermutation[x & 255];
-  h = kPermutation[(h + y) & 255];
-  h = kPermutation[(h + z) & 255];
-  return kPermutation[(h + w) & 255];
-}
+// The 32 gradients: a zero on axis h / 8 and ±1 on the other three axes, the
+// signs taken from the low three bits of h. A table keeps the dot product free
+// of branches, which the random hash would make unpredictable.
+struct GradientTable {
+  float g[32][4];
+  constexpr GradientTable() : g{} {
+    for (int h = 0; h < 32; ++h) {
+      int signBit = 0;
+      for (int axis = 0; axis < 4; ++axis) {
+        if (axis == h >> 3) continue;
+        g[h][axis] = (h & (1 << signBit)) ? -1.0f : 1.0f;
+        ++signBit;
+      }
+    }
+  }
+};
+constexpr GradientTable kGradients;
 
 // Dot product of the corner's gradient with the offset d from that corner.
-// The 32 gradients have a zero on axis h / 8 and ±1 on the other three axes.
 float GradientDot(int h, const float d[4]) {
-  int zeroAxis = (h >> 3) & 3;
-  float sum = 0.0f;
-  int signBit = 0;
-  for (int axis = 0; axis < 4; ++axis) {
-    if (axis == zeroAxis) continue;
-    sum += (h & (1 << signBit)) ? -d[axis] : d[axis];
-    ++signBit;
-  }
-  return sum;
+  const float* g = kGradients.g[h & 31];
+  return g[0] * d[0] + g[1] * d[1] + g[2] * d[2] + g[3] * d[3];
 }
 
 // 6u^5 - 15u^4 + 10u^3: zero first and second derivatives at the lattice.
@@ -82,17 +85,21 @@ float noise4(Point3 p, float t) {
     fade[d] = Fade(frac[d]);
   }
 
-  // Corner c has bit d set when it is the upper end along axis d.
+  // Corner c has bit d set when it is the upper end along axis d. The hash
+  // chains the permutation through x, y, z and t; corners that agree on the
+  // first axes share those steps, so the table grows one axis at a time.
+  int hash[16] = {0};
+  for (int d = 0, count = 1; d < 4; ++d, count *= 2) {
+    for (int c = 2 * count - 1; c >= 0; --c) {
+      const int upper = c >= count;
+      hash[c] = kPermutation[(hash[c - upper * count] + cell[d] + upper) & 255];
+    }
+  }
   float corner[16];
   for (int c = 0; c < 16; ++c) {
-    int idx[4];
-    float offset[4];
-    for (int d = 0; d < 4; ++d) {
-      bool upper = (c >> d) & 1;
-      idx[d] = cell[d] + (upper ? 1 : 0);
-      offset[d] = upper ? frac[d] - 1.0f : frac[d];
-    }
-    corner[c] = GradientDot(Hash(idx[0], idx[1], idx[2], idx[3]), offset);
+    const float offset[4] = {frac[0] - float(c & 1), frac[1] - float((c >> 1) & 1),
+                             frac[2] - float((c >> 2) & 1), frac[3] - float((c >> 3) & 1)};
+    corner[c] = GradientDot(hash[c], offset);
   }
 
   // Blend along x, then y, z and t, halving the corner set each time.

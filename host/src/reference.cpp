@@ -40,7 +40,14 @@ RefResult ReferenceMaker::MakeRefByID(const Interval&, int which, RefTargetHandl
 RefResult ReferenceMaker::ReplaceReference(int which, RefTargetHandle target, bool deleteOld) {
   if (which < 0) return REF_FAIL;
   RefTargetHandle old = which < NumRefs() ? GetReference(which) : nullptr;
-  if (old == target) return REF_SUCCEED;
+  if (old == target) {
+    // A maker whose table already names the target (it filled the slot
+    // before asking) has not been made a dependent yet: do that now.
+    if (!target || std::find(held_.begin(), held_.end(), target) != held_.end()) return REF_SUCCEED;
+    Hold(target);
+    SetReference(which, target);
+    return REF_SUCCEED;
+  }
   if (target) Hold(target);
   SetReference(which, target);
   if (old) {

@@ -126,5 +126,3 @@ int CustomControlInitCount() {
   std::lock_guard lock(uiMutex);
   return customControlInits;
 }
-
-LRESULT DefWindowProc(HWND, UINT, WPARAM, LPARAM) { return 0; }

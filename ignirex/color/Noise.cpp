@@ -87,9 +87,7 @@ float cNoise::cachedHash(const float q[4], int slot) {
 float cNoise::plasma(const float p[4], float levels, float amplitude) {
   if (levels > 100.0f) return 0.0f;
 
-  // Corner c of the current cell is C[c], its value V[c]. Adding the bit
-  // (0 or 1) also turns a floor of -0 into +0, so equal coordinates always
-  // have equal bits and the cache cannot return the hash of a different zero.
+  // Corner c of the current cell is C[c], its value V[c].
   float C[16][4], V[16];
   int slot = 0;
   for (int c = 0; c < 16; ++c) {
@@ -114,14 +112,19 @@ float cNoise::plasma(const float p[4], float levels, float amplitude) {
     }
   }
 
-  // Multilinear interpolation of the 16 corner values at p.
+  // Multilinear interpolation of the 16 corner values at p. Every halving
+  // moves all corners of one side, so a corner's coordinate along d depends
+  // only on its bit d, and the two weights per dimension serve all corners.
+  float weight[4][2];
+  for (int d = 0; d < 4; ++d) {
+    const float lo = C[0][d], hi = C[1 << d][d];
+    weight[d][0] = cornerWeight(p[d], lo, hi, false);
+    weight[d][1] = cornerWeight(p[d], lo, hi, true);
+  }
   float sum = 0.0f;
   for (int c = 0; c < 16; ++c) {
     float term = V[c];
-    for (int d = 0; d < 4; ++d) {
-      const int bit = 1 << d, lower = c & ~bit, upper = c | bit;
-      term *= cornerWeight(p[d], C[lower][d], C[upper][d], (c & bit) != 0);
-    }
+    for (int d = 0; d < 4; ++d) term *= weight[d][(c >> d) & 1];
     sum += term;
   }
   return sum;

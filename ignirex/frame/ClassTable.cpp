@@ -1,5 +1,7 @@
 #include "frame/ClassTable.h"
 
+#include "color/ColorField.h"
+#include "fire/Fire.h"
 #include "frame/ClassIds.h"
 #include "frame/ResourceString.h"
 #include "frame/Resources.h"
@@ -53,17 +55,18 @@ class EffectClassDesc : public TableClassDesc {
 constexpr SClass_ID SHAPE = SHAPE_CLASS_ID, HELPER = HELPER_CLASS_ID;
 
 TableClassDesc fireDesc(1, IDS_FIRE_CLASS_NAME, nullptr, IDS_ATMOSPHERIC_CATEGORY, nullptr,
-                        ATMOSPHERIC_CLASS_ID, FIRE_CLASS_ID, nullptr);
+                        ATMOSPHERIC_CLASS_ID, FIRE_CLASS_ID, CreateFire);
 TableClassDesc shapeDesc(0, IDS_SHAPE_CLASS_NAME, nullptr, 0, "", SHAPE, FLAME_SHAPE_CLASS_ID, nullptr);
 TableClassDesc vecDesc(1, IDS_VEC_CLASS_NAME, nullptr, IDS_VEC_CATEGORY, nullptr, HELPER,
                        VECTOR_HELPER_CLASS_ID, nullptr);
 TableClassDesc genDesc(1, IDS_GEN_CLASS_NAME, nullptr, IDS_GEN_CATEGORY, nullptr, HELPER,
                        GENERATOR_HELPER_CLASS_ID, nullptr);
-TableClassDesc knotDesc(0, 0, "KNOT", 0, "HUH?", COLOR_MODEL_SUPER_CLASS_ID, KNOT_CLASS_ID, nullptr);
+TableClassDesc knotDesc(0, 0, "KNOT", 0, "HUH?", COLOR_MODEL_SUPER_CLASS_ID, KNOT_CLASS_ID,
+                        CreateKnot);
 TableClassDesc paletteDesc(0, 0, "PALETTE", 0, "HUH?", COLOR_MODEL_SUPER_CLASS_ID, PALETTE_CLASS_ID,
-                           nullptr);
+                           CreatePalette);
 TableClassDesc fieldDesc(0, 0, "COLORFIELD", 0, "HUH?", COLOR_MODEL_SUPER_CLASS_ID,
-                         COLORFIELD_CLASS_ID, nullptr);
+                         COLORFIELD_CLASS_ID, CreateColorField);
 TableClassDesc texmapDesc(1, IDS_TEXMAP_CLASS_NAME, nullptr, IDS_ATMOSPHERIC_CATEGORY, nullptr,
                           TEXMAP_CLASS_ID, FRACTAL_TEXMAP_CLASS_ID, nullptr);
 EffectClassDesc effectDesc(1, IDS_EFFECT_CLASS_NAME, nullptr, 0, "", RENDER_EFFECT_CLASS_ID,

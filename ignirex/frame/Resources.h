@@ -1,5 +1,6 @@
 #pragma once
-/// \file Resource ids of the fire module: string-table entries and cursors.
+/// \file Resource ids of the fire module: string-table entries, cursors and
+/// dialog templates.
 
 #include "host/plugin.h"
 
@@ -36,5 +37,10 @@ enum IgnirexCursor : int {
   IDC_CURSOR_115 = 115,
 };
 
-/// The module's string table and cursor list.
+// Dialog templates.
+enum IgnirexDialog : int {
+  IDD_PROGRESS = 102,  ///< the progress window of the flame build
+};
+
+/// The module's string table, cursor list and dialog templates.
 const LibResourceTable* IgnirexResources();

@@ -1,5 +1,6 @@
-// The fire module's string table and cursor resources.
+// The fire module's string table, cursor and dialog resources.
 #include "frame/Resources.h"
+#include "host/dialog.h"
 
 namespace {
 const StringResource strings[] = {
@@ -27,8 +28,25 @@ const StringResource strings[] = {
 
 const int cursors[] = {IDC_LINK_CURSOR, IDC_CURSOR_113, IDC_CURSOR_112, IDC_CURSOR_114, IDC_CURSOR_115};
 
+// The progress window (174 x 28 units). The second bar, "Skip all" and the
+// label lie outside the visible area: the template carries them, nothing uses them.
+const DialogControl progressControls[] = {
+    {1010, DialogControlKind::ProgressBar, "Progress1", 7, 4, 112, 8},
+    {1009, DialogControlKind::CustStatus, "Percent", 7, 15, 112, 9},
+    {1034, DialogControlKind::Button, "Skip", 125, 5, 44, 16},
+    {1011, DialogControlKind::ProgressBar, "Progress1", 7, 40, 112, 8},
+    {1035, DialogControlKind::Button, "Skip all", 125, 40, 44, 16},
+    {22042, DialogControlKind::Static, "Static", 7, 60, 112, 8},
+};
+
+const DialogTemplate dialogs[] = {
+    {IDD_PROGRESS, "Computing fire", 174, 28, progressControls,
+     int(sizeof progressControls / sizeof progressControls[0])},
+};
+
 const LibResourceTable table = {strings, int(sizeof strings / sizeof strings[0]), cursors,
-                                int(sizeof cursors / sizeof cursors[0])};
+                                int(sizeof cursors / sizeof cursors[0]), dialogs,
+                                int(sizeof dialogs / sizeof dialogs[0])};
 }  // namespace
 
 const LibResourceTable* IgnirexResources() { return &table; }

@@ -315,8 +315,10 @@ struct KeyChunk {
       put(&t);
       for (int c = 0; c < floats; ++c) put(&value);
     }
-    if (extraBytes >= 0) payload.insert(payload.end(), size_t(extraBytes), 0);
-    else payload.erase(payload.end() + extraBytes, payload.end());
+    if (extraBytes >= 0)
+      payload.insert(payload.end(), size_t(extraBytes), 0);
+    else
+      payload.erase(payload.end() + extraBytes, payload.end());
     ISave save;
     save.BeginChunk(id);
     save.Write(payload.data(), uint32_t(payload.size()), nullptr);
@@ -341,13 +343,20 @@ TEST(ControlStream, LoadRejectsDamagedDataAndKeepsTheTrack) {
       {"count short of the chunk", [](KeyChunk& k) { k.count = 1; }},
       {"trailing bytes", [](KeyChunk& k) { k.extraBytes = 3; }},
       {"truncated key", [](KeyChunk& k) { k.extraBytes = -2; }},
-      {"truncated header", [](KeyChunk& k) {
+      {"truncated header",
+       [](KeyChunk& k) {
          k.times.clear();
          k.count = 0;
          k.extraBytes = -6;
        }},
-      {"equal times", [](KeyChunk& k) { k.times = {160, 160}; }},
-      {"decreasing times", [](KeyChunk& k) { k.times = {160, 0}; }},
+      {"equal times",
+       [](KeyChunk& k) {
+         k.times = {160, 160};
+       }},
+      {"decreasing times",
+       [](KeyChunk& k) {
+         k.times = {160, 0};
+       }},
       {"not a number", [](KeyChunk& k) { k.value = NAN; }},
       {"infinite value", [](KeyChunk& k) { k.value = INFINITY; }},
       {"no key chunk", [](KeyChunk& k) { k.id = 0x0200; }},

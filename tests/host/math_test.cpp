@@ -67,12 +67,12 @@ TEST(Matrix3, AxisRotationsAreRightHanded) {
 TEST(Matrix3, RotateXYZAppliesXThenYThenZ) {
   const Point3 angles(0.3f, -0.7f, 1.1f);
   const Point3 p(1, 2, 3);
-  const Point3 stepwise = p * RotateXMatrix(angles.x) * RotateYMatrix(angles.y) *
-                          RotateZMatrix(angles.z);
+  const Point3 stepwise =
+      p * RotateXMatrix(angles.x) * RotateYMatrix(angles.y) * RotateZMatrix(angles.z);
   ExpectNear(p * RotateXYZMatrix(angles), stepwise);
   // The other order gives another point, so the test can tell them apart.
-  const Point3 reversed = p * RotateZMatrix(angles.z) * RotateYMatrix(angles.y) *
-                          RotateXMatrix(angles.x);
+  const Point3 reversed =
+      p * RotateZMatrix(angles.z) * RotateYMatrix(angles.y) * RotateXMatrix(angles.x);
   EXPECT_GT(Length(stepwise - reversed), 0.1f);
 }
 
@@ -186,8 +186,12 @@ TEST(Matrix3, ValidateFlagsClaimsOnlyWhatHolds) {
 }
 
 TEST(Matrix3, ProductsAndInversesKeepFlagsHonest) {
-  const Matrix3 factors[] = {Matrix3(), TransMatrix(Point3(1, 2, 3)), RotateXMatrix(0.5f),
-                             RotateZMatrix(-1.0f), ScaleMatrix(Point3(2, 1, 1)), GeneralAffine()};
+  const Matrix3 factors[] = {Matrix3(),
+                             TransMatrix(Point3(1, 2, 3)),
+                             RotateXMatrix(0.5f),
+                             RotateZMatrix(-1.0f),
+                             ScaleMatrix(Point3(2, 1, 1)),
+                             GeneralAffine()};
   for (const Matrix3& a : factors) {
     for (const Matrix3& b : factors) {
       for (const Matrix3& m : {a * b, Inverse(a * b)}) {

@@ -124,3 +124,17 @@ TEST(References, MakerDestroyedDirectlyLeavesNoStaleDependent) {
   EXPECT_FALSE(target->HasDependents());
   target->DeleteMe();
 }
+
+// A maker that fills its own table before asking for the reference (as typed
+// reference lists do) still becomes a dependent and hears its setter called.
+TEST(References, TableFilledBeforeTheReferenceIsMade) {
+  auto* target = new Node;
+  target->SetLocked(true);
+  auto* maker = new Node;
+  maker->refs[2] = target;
+  maker->MakeRefByID(FOREVER, 2, target);
+  ASSERT_EQ(target->Dependents().size(), 1u);
+  target->DeleteMe();
+  EXPECT_EQ(maker->refs[2], nullptr);
+  maker->DeleteMe();
+}

@@ -51,7 +51,7 @@ float UnitCellBlend(const cNoise& noise, const Point4& p) {
 const std::vector<Point4> kPoints = {
     {{0.25f, 0.5f, 0.75f, 0.125f}}, {{0.0f, 0.0f, 0.0f, 0.0f}},    {{-0.3f, 0.7f, -2.6f, 0.9f}},
     {{3.0f, 1.5f, -4.25f, 7.8f}},   {{12.0f, -5.0f, 8.0f, 2.0f}},  {{103.7f, -56.1f, 7.3f, 401.9f}},
-    {{-0.0f, -0.0f, 5.5f, -1.5f}},  {{0.999f, 0.001f, 0.5f, 0.5f}},
+    {{-0.0f, 0.5f, -0.0f, -0.0f}},  {{0.999f, 0.001f, 0.5f, 0.5f}},
 };
 
 TEST(NoiseTables, RandomTableFollowsTheFifteenBitRecurrenceAndSinBits) {
@@ -105,7 +105,7 @@ TEST(NoiseHash, ValuesLieInMinusOneToOneAndSpreadOverIt) {
   EXPECT_GT(hi, 0.5f);
 }
 
-TEST(Plasma, NoLevelsGivesTheUnitCellInterpolation) {
+TEST(NoisePlasma, NoLevelsGivesTheUnitCellInterpolation) {
   for (float levels : {0.0f, -1.0f, -0.5f}) {
     for (const Point4& p : kPoints) {
       SCOPED_TRACE("levels " + std::to_string(levels) + " at " + Describe(p));
@@ -116,7 +116,7 @@ TEST(Plasma, NoLevelsGivesTheUnitCellInterpolation) {
   }
 }
 
-TEST(Plasma, LatticePointGivesItsOwnHashAtAnyDepth) {
+TEST(NoisePlasma, LatticePointGivesItsOwnHashAtAnyDepth) {
   // p stays the lower corner of every halved cell, so only its own hash counts,
   // even once deep levels exhaust float precision and the cell stops shrinking.
   const Point4 lattice[] = {{{0, 0, 0, 0}}, {{3, -1, 2, 7}}, {{-8, 5, 0, -2}}, {{12, -5, 8, 2}},
@@ -130,7 +130,7 @@ TEST(Plasma, LatticePointGivesItsOwnHashAtAnyDepth) {
   }
 }
 
-TEST(Plasma, NoLevelsIsContinuousAcrossCellFaces) {
+TEST(NoisePlasma, NoLevelsIsContinuousAcrossCellFaces) {
   const float kStep = 1e-4f;
   auto noise = FreshNoise();
   for (const Point4& base : kPoints) {
@@ -148,7 +148,7 @@ TEST(Plasma, NoLevelsIsContinuousAcrossCellFaces) {
   }
 }
 
-TEST(Plasma, ZeroAmplitudeKeepsTheUnitCellInterpolation) {
+TEST(NoisePlasma, ZeroAmplitudeKeepsTheUnitCellInterpolation) {
   for (float levels : {1.0f, 2.5f, 7.0f, 40.0f}) {
     for (const Point4& p : kPoints) {
       SCOPED_TRACE("levels " + std::to_string(levels) + " at " + Describe(p));
@@ -159,7 +159,7 @@ TEST(Plasma, ZeroAmplitudeKeepsTheUnitCellInterpolation) {
   }
 }
 
-TEST(Plasma, FractionalLevelScalesTheLastDisplacement) {
+TEST(NoisePlasma, FractionalLevelScalesTheLastDisplacement) {
   // The result is affine in the last level's amplitude factor, which is 0 for
   // two levels and 1 for three, so 2.5 levels lie halfway between them.
   for (float amplitude : {1.0f, 0.8f, -2.0f}) {
@@ -173,7 +173,7 @@ TEST(Plasma, FractionalLevelScalesTheLastDisplacement) {
   }
 }
 
-TEST(Plasma, LevelCountsAboveOneHundredGiveZero) {
+TEST(NoisePlasma, LevelCountsAboveOneHundredGiveZero) {
   auto noise = FreshNoise();
   for (const Point4& p : kPoints) {
     SCOPED_TRACE(Describe(p));
@@ -185,7 +185,7 @@ TEST(Plasma, LevelCountsAboveOneHundredGiveZero) {
   }
 }
 
-TEST(Plasma, CacheNeverChangesTheResult) {
+TEST(NoisePlasma, CacheNeverChangesTheResult) {
   // One object warmed up by a ray march through the same and neighbouring
   // cells, one fresh per point; deep level counts run past the cache's end.
   auto warm = FreshNoise();
@@ -204,7 +204,7 @@ TEST(Plasma, CacheNeverChangesTheResult) {
   }
 }
 
-TEST(Fractal, PlasmaticTypeIsPlasmaWithSmoothAsAmplitude) {
+TEST(NoiseFractal, PlasmaticTypeIsPlasmaWithSmoothAsAmplitude) {
   auto noise = FreshNoise();
   for (const Point4& p : kPoints) {
     Point3 xyz(p.v[0], p.v[1], p.v[2]);
@@ -214,7 +214,7 @@ TEST(Fractal, PlasmaticTypeIsPlasmaWithSmoothAsAmplitude) {
   }
 }
 
-TEST(Fractal, TurbulenceRunsAPartialLastOctave) {
+TEST(NoiseFractal, TurbulenceRunsAPartialLastOctave) {
   struct Case {
     Point3 p;
     float t, gap, smooth;
@@ -239,8 +239,10 @@ TEST(Fractal, TurbulenceRunsAPartialLastOctave) {
 }
 
 TEST(Noise4, ZeroAtLatticePoints) {
-  const float lattice[][4] = {{0, 0, 0, 0},     {1, 2, 3, 4},       {-1, -7, 3, 0},
-                              {255, 256, 257, -256}, {1000, -3000, 12, 99999}};
+  // Floats beyond 2^24 are all integers, and beyond 2^31 do not fit an int.
+  const float lattice[][4] = {{0, 0, 0, 0},          {1, 2, 3, 4},
+                              {-1, -7, 3, 0},        {255, 256, 257, -256},
+                              {1000, -3000, 12, 99999}, {4e9f, -3e10f, 1e20f, 16777217.0f}};
   for (const auto& q : lattice) EXPECT_EQ(noise4(Point3(q[0], q[1], q[2]), q[3]), 0.0f);
 }
 
@@ -267,6 +269,29 @@ TEST(Noise4, SmoothRangedAndPeriodic) {
     }
   }
   EXPECT_GT(std::sqrt(sumSquares / count), 0.1f);  // not flat
+}
+
+TEST(Noise4, ValueAndSlopeAreContinuousAcrossCellFaces) {
+  const float kStep = 1.0f / 512;  // exact steps around the face
+  const Point3 bases[] = {Point3(0.3f, 0.6f, 0.2f), Point3(-4.7f, 2.1f, 9.4f),
+                          Point3(130.2f, -77.9f, 0.55f)};
+  for (const Point3& base : bases) {
+    for (int d = 0; d < 4; ++d) {
+      SCOPED_TRACE("face along " + std::to_string(d));
+      auto at = [&](float offset) {
+        Point3 p = base;
+        float t = 0.35f;
+        float& axis = d < 3 ? p[d] : t;
+        axis = std::floor(axis) + 1.0f + offset;
+        return noise4(p, t);
+      };
+      float below = at(-kStep), face = at(0), above = at(kStep);
+      EXPECT_NEAR(below, face, 8 * kStep);
+      EXPECT_NEAR(above, face, 8 * kStep);
+      // One-sided slopes meet: the fade keeps the first derivative continuous.
+      EXPECT_NEAR((face - below) / kStep, (above - face) / kStep, 0.1f);
+    }
+  }
 }
 
 TEST(Noise4, NonFiniteInputGivesZero) {

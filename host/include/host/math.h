@@ -4,14 +4,17 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 /// A point or vector in three dimensions.
 struct Point3 {
   float x = 0, y = 0, z = 0;
   constexpr Point3() = default;
-  constexpr Point3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
-  constexpr Point3(double x_, double y_, double z_) : x(float(x_)), y(float(y_)), z(float(z_)) {}
-  constexpr Point3(int x_, int y_, int z_) : x(float(x_)), y(float(y_)), z(float(z_)) {}
+  /// From any three numbers (mixed float, double and int arguments alike).
+  template <class X, class Y, class Z,
+            class = std::enable_if_t<std::is_arithmetic_v<X> && std::is_arithmetic_v<Y> &&
+                                     std::is_arithmetic_v<Z>>>
+  constexpr Point3(X x_, Y y_, Z z_) : x(float(x_)), y(float(y_)), z(float(z_)) {}
   explicit constexpr Point3(const float* v) : x(v[0]), y(v[1]), z(v[2]) {}
 
   constexpr float& operator[](int i) { return i == 0 ? x : i == 1 ? y : z; }
@@ -71,8 +74,10 @@ struct Point2 {
 struct Color {
   float r = 0, g = 0, b = 0;
   constexpr Color() = default;
-  constexpr Color(float r_, float g_, float b_) : r(r_), g(g_), b(b_) {}
-  constexpr Color(double r_, double g_, double b_) : r(float(r_)), g(float(g_)), b(float(b_)) {}
+  template <class R, class G, class B,
+            class = std::enable_if_t<std::is_arithmetic_v<R> && std::is_arithmetic_v<G> &&
+                                     std::is_arithmetic_v<B>>>
+  constexpr Color(R r_, G g_, B b_) : r(float(r_)), g(float(g_)), b(float(b_)) {}
   explicit constexpr Color(const Point3& p) : r(p.x), g(p.y), b(p.z) {}
   /// From a 0x00BBGGRR word, each byte scaled to 0..1.
   static constexpr Color FromRGB(uint32_t bgr) {

@@ -141,6 +141,9 @@ class Modifier : public ReferenceTarget {
   virtual void ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) = 0;
   /// Which channels the modifier changes.
   virtual ChannelMask ChannelsChanged() { return GEOM_CHANNEL; }
+  /// Around t, the span over which the modifier's effect stays the same; by
+  /// default only t itself, so a modifier that animates is never cached wrongly.
+  virtual Interval LocalValidity(TimeValue t) { return Interval(t, t); }
   SClass_ID SuperClassID() override { return OSM_CLASS_ID; }
 
   /// The flag byte; bit 0x20 disables the modifier.
@@ -154,6 +157,7 @@ class Modifier : public ReferenceTarget {
 };
 
 class ForceField;
+class SimpleWSMMod;
 
 /// A space-warp object: the node-level object a space-warp modifier binds to.
 class WSMObject : public Object {
@@ -162,6 +166,9 @@ class WSMObject : public Object {
   bool IsWSMObject() override { return true; }
   /// The force this warp exerts on `node` (the caller deletes it); null when none.
   virtual ForceField* GetForceField(INode* node) { return nullptr; }
+  /// A new binding of this warp's node `warpNode`, to be bound to the nodes it
+  /// acts on (INode::BindSpaceWarp); null when the warp offers none.
+  virtual SimpleWSMMod* CreateWSMMod(INode* warpNode) { return nullptr; }
 };
 
 /// A force acting on particles (and flame points).

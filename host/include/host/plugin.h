@@ -8,7 +8,7 @@
 ///   int         LibNumberClasses()
 ///   ClassDesc*  LibClassDesc(int i)
 ///   unsigned long LibVersion()
-///   const LibResourceTable* LibResources()   its string table and cursor list
+///   const LibResourceTable* LibResources()   its string table, cursors and dialog templates
 
 #include <cstdint>
 
@@ -31,12 +31,17 @@ struct StringResource {
   const char* text;
 };
 
-/// The resources a module carries: what the host's string and cursor loaders read.
+struct DialogTemplate;  // host/dialog.h
+
+/// The resources a module carries: what the host's string, cursor and
+/// dialog loaders read.
 struct LibResourceTable {
   const StringResource* strings;
   int stringCount;
   const int* cursorIds;
   int cursorCount;
+  const DialogTemplate* dialogs = nullptr;  ///< read by CreateDialogParam
+  int dialogCount = 0;
 };
 
 class ClassDesc;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/class_id.h"
@@ -11,6 +12,7 @@
 #include "host/time.h"
 
 class ReferenceTarget;
+class RemapDir;
 using RefTargetHandle = ReferenceTarget*;
 using RefMessage = uint32_t;
 /// A part mask; queries carry the address of their answer in it.
@@ -59,6 +61,8 @@ struct GetParamDim {
   int index = 0;
 };
 constexpr int DEFAULT_DIM = 3;
+/// Colours shown as 0..255 per channel.
+constexpr int COLOR255_DIM = 4;
 
 /// Anything the host can animate or list: class identity and sub-animations.
 class Animatable {
@@ -120,6 +124,9 @@ class ReferenceTarget : public ReferenceMaker {
   ~ReferenceTarget() override;
 
   bool IsRefTarget() override { return true; }
+  /// A copy of this target for the host's clone request; `remap` knows the
+  /// copies already made in this request. Null when the class cannot be copied.
+  virtual ReferenceTarget* Clone(RemapDir& remap) { return nullptr; }
   /// Sends a message to every dependent. Change messages travel on to the
   /// dependents' dependents unless one answers REF_STOP.
   RefResult NotifyDependents(const Interval& changeInt, PartID partID, RefMessage message,
@@ -141,4 +148,28 @@ class ReferenceTarget : public ReferenceMaker {
   std::vector<ReferenceMaker*> dependents_;
   bool locked_ = false;
   bool deleting_ = false;
+};
+
+/// The originals and their copies of one clone request, so a target shared
+/// by several copied objects is copied once.
+class RemapDir {
+ public:
+  /// The copy made of `from` in this request, or null.
+  RefTargetHandle FindMapping(RefTargetHandle from) const {
+    for (const auto& [original, copy] : map_)
+      if (original == from) return copy;
+    return nullptr;
+  }
+  void AddEntry(RefTargetHandle from, RefTargetHandle to) { map_.emplace_back(from, to); }
+  /// The copy of `from`: the one made already, else a new clone.
+  RefTargetHandle CloneRef(RefTargetHandle from) {
+    if (!from) return nullptr;
+    if (RefTargetHandle done = FindMapping(from)) return done;
+    RefTargetHandle copy = from->Clone(*this);
+    if (copy) AddEntry(from, copy);
+    return copy;
+  }
+
+ private:
+  std::vector<std::pair<RefTargetHandle, RefTargetHandle>> map_;
 };

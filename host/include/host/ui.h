@@ -1,23 +1,15 @@
 #pragma once
 /// \file The headless user-interface model: window classes, cursors, string
-/// loading and the custom-control start-up call. Windows and messages grow
-/// here as the panels need them.
+/// loading and the custom-control start-up call. Windows and their messages
+/// are in host/window.h, dialogs in host/dialog.h, the host's custom
+/// controls in host/custctrl.h, and the front end that shows them in
+/// host/ui_presenter.h.
 
 #include <cstdint>
 #include <string>
 
 #include "host/plugin.h"
-
-using HWND = struct HostWindow*;
-using UINT = unsigned;
-using WPARAM = uintptr_t;
-using LPARAM = intptr_t;
-using LRESULT = intptr_t;
-using ATOM = uint16_t;
-using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
-using HCURSOR = struct HostCursor*;
-using HICON = struct HostIcon*;
-using HBRUSH = struct HostBrush*;
+#include "host/ui_types.h"
 
 /// A window class registration.
 struct WNDCLASS {
@@ -60,5 +52,7 @@ void InitCustomControls(HINSTANCE hInstance);
 void InitCommonControls();
 int CustomControlInitCount();
 
-/// The default window procedure: handles nothing and answers 0.
+/// The default window procedure: keeps the window text (WM_SETTEXT,
+/// WM_GETTEXT, WM_GETTEXTLENGTH), destroys the window on WM_CLOSE, and
+/// answers 0 to everything else.
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

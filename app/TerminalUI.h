@@ -1,0 +1,68 @@
+#pragma once
+/// \file The terminal front end of the user-interface model: an open
+/// progress dialog (a top-level dialog with a progress bar) shows as one
+/// line on stderr, and Ctrl-C while it is open acts as its "Skip" button.
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "host/ui_presenter.h"
+
+/// The progress line: the caption, a bar of up to 20 cells and the status
+/// text (or "<percent> %" when there is none), cut to fit `width` columns
+/// (the last column stays free so the terminal never wraps).
+std::string formatProgressLine(const std::string& caption, const std::string& status, int percent,
+                               int width);
+
+/// Shows progress dialogs on a stream. On a terminal the line is redrawn in
+/// place and erased when the dialog closes; otherwise a plain line is
+/// written when the caption changes and whenever the progress reaches a
+/// further tenth.
+class TerminalUI : public UIPresenter {
+ public:
+  /// `width`: columns of the terminal; 0 asks the terminal (80 when it cannot tell).
+  TerminalUI(FILE* out, bool terminal, int width = 0);
+
+  void WindowCreated(HWND window) override;
+  void WindowDestroyed(HWND window) override;
+  void CaptionChanged(HWND window, const char* caption) override;
+  void ControlTextChanged(HWND window, HWND control, const char* text) override;
+  void ProgressChanged(HWND window, HWND bar, int position, int low, int high) override;
+
+  /// The progress dialog shown now (the last one opened), or null.
+  HWND progressDialog();
+
+ private:
+  struct Shown {
+    HWND dialog = nullptr;
+    std::string caption;
+    std::string status;  ///< the status control's text once it has changed
+    int percent = 0;
+    int loggedTenth = 0;  ///< piped output: the last tenth written
+  };
+  Shown* find(HWND dialog);
+  void draw();
+  void log(const Shown& s);
+  void erase();
+  void routeInterrupts();
+  int columns() const;
+
+  std::mutex mutex_;
+  FILE* out_;
+  bool terminal_;
+  int width_;
+  std::vector<Shown> open_;
+  size_t drawnLength_ = 0;
+};
+
+/// Makes Ctrl-C ask `ui`'s progress dialog to skip: the dialog gets the
+/// WM_COMMAND of its "Skip" button (id 1034) through its owner thread's
+/// queue. A Ctrl-C with no progress dialog open, or any Ctrl-C after a
+/// skip was asked for, ends the program as usual. The handler is
+/// installed once; later calls only change `ui`.
+void installInterruptHandler(TerminalUI* ui);
+
+/// Shows progress dialogs on stderr and routes Ctrl-C to them.
+void installTerminalUI();

@@ -1,0 +1,102 @@
+// "environment" and "effects": atmospheric and render effects by class name,
+// with their parameters by name and the nodes they pick by role.
+#include <algorithm>
+
+#include "host/atmospheric.h"
+#include "host/effect.h"
+#include "host/node.h"
+#include "host/node_picking.h"
+#include "host/scene.h"
+#include "scene/ClassLookup.h"
+#include "scene/LoadContext.h"
+#include "scene/Parameters.h"
+
+namespace {
+
+// A role's value: one node name or a list of them.
+std::vector<JsonAt> NodeNames(const JsonAt& v) {
+  if (v.json().is_string()) return {v};
+  if (!v.json().is_array()) v.Expected("a node name or a list of node names");
+  return v.Elements("node names");
+}
+
+// Picks the nodes of every role member of `spec`; an atmospheric effect
+// without the picking interface still takes gizmos through its gizmo calls.
+void PickNodes(LoadContext& cx, ReferenceTarget* effect, Atmospheric* atmos,
+               const std::vector<std::string>& roles, const JsonAt& spec, const std::string& label) {
+  auto* picking = static_cast<INodePicking*>(effect->GetInterface(NODE_PICKING_INTERFACE));
+  const std::vector<std::string> pickRoles = picking ? picking->PickRoles() : std::vector<std::string>();
+  for (const auto& [role, value] : spec.Members()) {
+    if (std::find(roles.begin(), roles.end(), role) == roles.end()) continue;
+    for (const JsonAt& name : NodeNames(value)) {
+      INode* node = cx.FindNode(name);
+      std::string reason;
+      bool ok;
+      if (std::find(pickRoles.begin(), pickRoles.end(), role) != pickRoles.end()) {
+        ok = picking->PickNode(role, node, reason);
+      } else {
+        ok = atmos && atmos->OKGizmo(node);
+        if (ok) atmos->AppendGizmo(node);
+        else reason = "it is not a gizmo the effect can use";
+      }
+      if (!ok)
+        name.Fail("'" + node->GetName() + "' cannot be one of the \"" + role + "\" of " + label +
+                  (reason.empty() ? std::string() : ": " + reason));
+    }
+  }
+}
+
+// The keys an effect entry may have: its own and one per picking role.
+std::vector<std::string> EntryKeys(ReferenceTarget* effect, bool gizmos, std::vector<std::string>& roles) {
+  std::vector<std::string> keys = {"class", "name", "enabled", "params"};
+  if (auto* picking = static_cast<INodePicking*>(effect->GetInterface(NODE_PICKING_INTERFACE)))
+    roles = picking->PickRoles();
+  if (gizmos && std::find(roles.begin(), roles.end(), "gizmos") == roles.end()) roles.push_back("gizmos");
+  keys.insert(keys.end(), roles.begin(), roles.end());
+  return keys;
+}
+
+// Reads one entry into `effect` (already listed in the scene).
+template <class EffectBase>
+void LoadEntry(LoadContext& cx, EffectBase* effect, const std::string& className, const JsonAt& spec,
+               std::string_view what) {
+  std::vector<std::string> roles;
+  spec.CheckKeys(EntryKeys(effect, std::is_same_v<EffectBase, Atmospheric>, roles), what);
+  std::string label = className;
+  if (auto v = spec.Find("name")) {
+    effect->SetInstanceName(v->String());
+    label = "'" + v->String() + "' (" + className + ")";
+  }
+  if (auto v = spec.Find("enabled")) effect->SetDisabled(!v->Boolean());
+  if (auto v = spec.Find("params")) SetParameters(effect, className, *v);
+  Atmospheric* atmos = nullptr;
+  if constexpr (std::is_same_v<EffectBase, Atmospheric>) atmos = effect;
+  PickNodes(cx, effect, atmos, roles, spec, label);
+}
+
+}  // namespace
+
+void LoadEnvironment(LoadContext& cx, const JsonAt& environment) {
+  for (const JsonAt& spec : environment.Elements("atmospheric effects")) {
+    spec.RequireObject("an atmospheric effect");
+    std::string className;
+    auto* atmos = static_cast<Atmospheric*>(CreateByClassName(
+        spec.Member("class", "an atmospheric effect"), ClassKind::Atmospheric, className));
+    // Listed first: the scene then owns it, and an effect may ask for its place in the list.
+    cx.scene.AddAtmosphere(atmos);
+    cx.out.environment.push_back(atmos);
+    LoadEntry(cx, atmos, className, spec, "an atmospheric effect");
+  }
+}
+
+void LoadEffects(LoadContext& cx, const JsonAt& effects) {
+  for (const JsonAt& spec : effects.Elements("render effects")) {
+    spec.RequireObject("a render effect");
+    std::string className;
+    auto* effect = static_cast<Effect*>(
+        CreateByClassName(spec.Member("class", "a render effect"), ClassKind::RenderEffect, className));
+    cx.scene.AddEffect(effect);
+    cx.out.effects.push_back(effect);
+    LoadEntry(cx, effect, className, spec, "a render effect");
+  }
+}

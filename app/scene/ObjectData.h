@@ -1,0 +1,16 @@
+#pragma once
+/// \file Host objects that hold data rather than parameters: a "line" takes
+/// its points, a "nurbs surface" its surfaces.
+
+#include <string>
+#include <vector>
+
+#include "scene/JsonAt.h"
+
+class Object;
+
+/// The keys of the data `obj` takes (none for most objects), which are not
+/// parameters.
+std::vector<std::string> ObjectDataKeys(Object* obj);
+/// Reads those keys of `spec` into `obj`.
+void ReadObjectData(Object* obj, const JsonAt& spec);

@@ -1,0 +1,155 @@
+#include "scene/SceneDescription.h"
+
+#include <fmt/format.h>
+
+#include "host/atmospheric.h"
+#include "host/class_directory.h"
+#include "host/effect.h"
+#include "host/node.h"
+#include "host/node_picking.h"
+#include "host/object.h"
+#include "host/transform_control.h"
+#include "scene/ClassLookup.h"
+#include "scene/Parameters.h"
+
+namespace {
+
+// The name the class directory knows the object's class by.
+std::string RegisteredName(Animatable* a) {
+  for (const ClassEntry& e : TheClassDirectory().Entries())
+    if (e.desc->SuperClassID() == a->SuperClassID() && e.desc->ClassID() == a->ClassID()) return e.name;
+  std::string name;
+  a->GetClassName(name);
+  return name;
+}
+
+std::string FrameText(TimeValue t) { return fmt::format("{:g}", double(t) / GetTicksPerFrame()); }
+
+const char* InterpName(KeyInterp k) {
+  return k == KeyInterp::Linear ? "linear" : k == KeyInterp::Step ? "step" : "smooth";
+}
+
+std::string KeysText(const Control* c) {
+  std::string s = fmt::format("keys ({}):", InterpName(c->Interpolation()));
+  for (int k = 0; k < c->NumKeys(); ++k) {
+    const Control::Key& key = c->GetKey(k);
+    s += " " + FrameText(key.time) + " ";
+    s += c->Dimension() == 1 ? fmt::format("{:g}", key.value[0])
+                             : fmt::format("[{:g}, {:g}, {:g}]", key.value[0], key.value[1], key.value[2]);
+    if (k + 1 < c->NumKeys()) s += ",";
+  }
+  return s;
+}
+
+std::string ParamText(const ParamRef& p) {
+  if (Control* c = p.block->GetController(p.index)) return KeysText(c);
+  return ParamValueText(p.block, p.index, 0);
+}
+
+// "name value, name value" for every parameter.
+std::string InlineParams(Animatable* a) {
+  std::string s;
+  for (const ParamRef& p : ListParameters(a)) s += (s.empty() ? "" : ", ") + p.name + " " + ParamText(p);
+  return s;
+}
+
+std::string ClassWithParams(Animatable* a) {
+  const std::string params = InlineParams(a);
+  return RegisteredName(a) + (params.empty() ? "" : " (" + params + ")");
+}
+
+void DescribeTransform(std::string& out, INode* node) {
+  TransformController* tm = node->GetTMController();
+  static const char* const names[3] = {"position", "rotate", "scale"};
+  std::string s;
+  for (int i = 0; i < 3; ++i) {
+    const Control* c = tm->GetTrack(TransformController::Track(i));
+    if (!c || c->NumKeys() == 0) continue;
+    const float rest = i == 2 ? 1.f : 0.f;
+    const float* v = c->GetKey(0).value;
+    if (c->NumKeys() == 1 && v[0] == rest && v[1] == rest && v[2] == rest) continue;
+    s += (s.empty() ? "" : "; ") + std::string(names[i]) + " ";
+    s += c->NumKeys() == 1 ? fmt::format("[{:g}, {:g}, {:g}]", v[0], v[1], v[2]) : KeysText(c);
+  }
+  if (INode* target = tm->GetLookAtTarget()) s += (s.empty() ? "" : "; ") + ("target " + target->GetName());
+  if (!s.empty()) out += "    " + s + "\n";
+}
+
+void DescribeNode(std::string& out, INode* node) {
+  Object* obj = node->GetObjectRef();
+  out += "  " + node->GetName() + ": " + (obj ? ClassWithParams(obj->FindBaseObject()) : "no object") + "\n";
+  if (INode* parent = node->GetParentNode(); parent && !parent->IsRootNode())
+    out += "    parent " + parent->GetName() + "\n";
+  DescribeTransform(out, node);
+  if (auto* derived = dynamic_cast<IDerivedObject*>(obj)) {
+    // Bottom of the stack first: the order they apply in.
+    for (int i = derived->NumModifiers() - 1; i >= 0; --i)
+      out += "    modifier " + ClassWithParams(derived->GetModifier(i)) + "\n";
+  }
+  for (int i = node->NumWSMBindings() - 1; i >= 0; --i) {
+    INode* warp = node->GetWSMBinding(i)->GetWSMNode();
+    out += "    space warp " + (warp ? warp->GetName() : std::string("(gone)")) + "\n";
+  }
+}
+
+std::string NodeList(const std::vector<INode*>& nodes) {
+  if (nodes.empty()) return "none";
+  std::string s;
+  for (INode* n : nodes) s += (s.empty() ? "" : ", ") + n->GetName();
+  return s;
+}
+
+void DescribeChangedParams(std::string& out, Animatable* a, ClassKind kind) {
+  const std::string className = RegisteredName(a);
+  Animatable* fresh = CreateDefault(className, kind);
+  const std::vector<ParamRef> now = ListParameters(a);
+  const std::vector<ParamRef> defaults = fresh ? ListParameters(fresh) : std::vector<ParamRef>();
+  std::string lines;
+  for (size_t i = 0; i < now.size(); ++i) {
+    const bool same = i < defaults.size() && defaults[i].name == now[i].name &&
+                      SameParamValue(now[i].block, now[i].index, defaults[i].block, defaults[i].index);
+    if (!same) lines += fmt::format("      \"{}\" {}\n", now[i].name, ParamText(now[i]));
+  }
+  DisposeObject(fresh);
+  out += lines.empty() ? "    all parameters at their defaults\n"
+                       : "    parameters that differ from the defaults:\n" + lines;
+}
+
+template <class EffectBase>
+void DescribeEffect(std::string& out, EffectBase* e, ClassKind kind) {
+  out += "  " + (e->GetInstanceName().empty() ? std::string() : "'" + e->GetInstanceName() + "' ") + "(" +
+         RegisteredName(e) + ")" + (e->IsDisabled() ? ", disabled" : "") + "\n";
+  std::vector<std::string> roles;
+  auto* picking = static_cast<INodePicking*>(e->GetInterface(NODE_PICKING_INTERFACE));
+  if (picking) {
+    for (const std::string& role : picking->PickRoles())
+      out += "    " + role + ": " + NodeList(picking->PickedNodes(role)) + "\n";
+  }
+  if constexpr (std::is_same_v<EffectBase, Atmospheric>) {
+    const std::vector<std::string> pr = picking ? picking->PickRoles() : std::vector<std::string>();
+    if (std::find(pr.begin(), pr.end(), "gizmos") == pr.end() && e->NumGizmos() > 0) {
+      std::vector<INode*> gizmos;
+      for (int i = 0; i < e->NumGizmos(); ++i) gizmos.push_back(e->GetGizmo(i));
+      out += "    gizmos: " + NodeList(gizmos) + "\n";
+    }
+  }
+  DescribeChangedParams(out, e, kind);
+}
+
+}  // namespace
+
+std::string DescribeScene(const LoadedScene& scene) {
+  std::string out = fmt::format("{}: {} frames per second\n", scene.file, scene.framesPerSecond);
+  const RenderSettings& r = scene.render;
+  out += fmt::format("render {} x {}, frames {}-{}, camera {}, output {}, background [{:g}, {:g}, {:g}]\n",
+                     r.width, r.height, r.firstFrame, r.lastFrame, r.camera.empty() ? "none" : r.camera,
+                     r.output.empty() ? "none" : r.output, r.background.r, r.background.g,
+                     r.background.b);
+  out += fmt::format("\nnodes ({}):\n", scene.nodes.size());
+  for (INode* n : scene.nodes) DescribeNode(out, n);
+  out += fmt::format("\nenvironment ({}):\n", scene.environment.size());
+  for (Atmospheric* a : scene.environment) DescribeEffect(out, a, ClassKind::Atmospheric);
+  out += fmt::format("\nrender effects ({}):\n", scene.effects.size());
+  for (Effect* e : scene.effects) DescribeEffect(out, e, ClassKind::RenderEffect);
+  return out;
+}

@@ -1,0 +1,101 @@
+#pragma once
+/// \file The core interface: what plug-ins ask of the running host — the
+/// scene and its time, the effect lists, redraws, the main window and the
+/// machine.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/time.h"
+#include "host/ui.h"
+
+class Scene;
+class INode;
+class Object;
+class Atmospheric;
+class Effect;
+
+/// Host state bit: the user is dragging something in a viewport right now.
+constexpr uint32_t HOST_STATE_INTERACTING = 0x10;
+/// View flag of a redraw request: redraw only what changed.
+constexpr uint32_t REDRAW_NORMAL = 0;
+
+/// The running host's services. Scene queries go to the current scene.
+class Interface {
+ public:
+  Interface();
+  ~Interface();
+  Interface(const Interface&) = delete;
+  Interface& operator=(const Interface&) = delete;
+
+  /// The current scene.
+  Scene& GetScene() { return *scene_; }
+  /// Replaces the current scene by an empty one (the old one is deleted).
+  void NewScene();
+
+  // Time.
+  TimeValue GetTime();
+  void SetTime(TimeValue t);
+  int GetTicksPerFrame() { return ::GetTicksPerFrame(); }
+
+  // Nodes of the current scene.
+  INode* GetRootNode();
+  INode* GetINodeByName(const std::string& name);
+  INode* CreateObjectNode(Object* obj, const std::string& name = {});
+  bool DeleteNode(INode* node);
+  std::string MakeNameUnique(const std::string& name);
+
+  // Effects of the current scene.
+  int NumAtmospheric();
+  Atmospheric* GetAtmospheric(int i);
+  bool AddAtmosphere(Atmospheric* atmos);
+  void DeleteAtmosphere(int i);
+  int NumEffects();
+  Effect* GetEffect(int i);
+  bool AddEffect(Effect* effect);
+  void DeleteEffect(int i);
+
+  // Redraws. The terminal host has no viewports to paint; it counts the
+  // requests so that callers can be checked.
+  void RedrawViews(TimeValue t, uint32_t viewFlags = REDRAW_NORMAL);
+  void ForceCompleteRedraw();
+  int RedrawViewsCount() const { return redraws_; }
+  uint32_t LastRedrawFlags() const { return lastRedrawFlags_; }
+  int CompleteRedrawCount() const { return completeRedraws_; }
+
+  // The main window.
+  /// The main window's handle; a placeholder until the user-interface model
+  /// gives the host a real one (never null).
+  HWND GetMainHWnd() { return mainWindow_; }
+  void SetMainHWnd(HWND hwnd);
+  bool IsMinimized() const { return minimized_; }
+  void SetMinimized(bool minimized) { minimized_ = minimized; }
+
+  /// The host's state bits (HOST_STATE_INTERACTING); 0 on the terminal host.
+  uint32_t GetHostState() const { return hostState_; }
+  void SetHostState(uint32_t bits) { hostState_ = bits; }
+  /// Non-zero when the host runs without progress displays.
+  int GetQuietMode() const { return quietMode_; }
+  void SetQuietMode(int quiet) { quietMode_ = quiet; }
+
+  /// Processors the host lets plug-ins use: the machine's (at least 1)
+  /// unless SetProcessorCount chose another number.
+  int NumberOfProcessors() const;
+  /// Overrides the processor count (`--threads N`); 0 or less restores the machine's.
+  void SetProcessorCount(int n) { processors_ = n > 0 ? n : 0; }
+
+ private:
+  std::unique_ptr<Scene> scene_;
+  std::atomic<int> redraws_{0}, completeRedraws_{0};
+  std::atomic<uint32_t> lastRedrawFlags_{0};
+  HWND mainWindow_;
+  std::atomic<bool> minimized_{false};
+  std::atomic<uint32_t> hostState_{0};
+  std::atomic<int> quietMode_{0};
+  std::atomic<int> processors_{0};
+};
+
+/// The running host's interface.
+Interface* GetCOREInterface();

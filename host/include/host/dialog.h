@@ -1,0 +1,109 @@
+#pragma once
+/// \file Dialogs and the host's built-in controls.
+///
+/// A dialog is built from a DialogTemplate that a module carries in its
+/// resources (LibResourceTable::dialogs). Its controls are child windows of
+/// host classes (or a registered class for DialogControlKind::Custom),
+/// created in template order; their rectangles are in dialog units, one
+/// unit being 6/4 pixels across and 13/8 pixels down.
+
+#include "host/plugin.h"
+#include "host/window.h"
+
+/// The kind of a dialog control, which decides its window class.
+enum class DialogControlKind : int {
+  Button,       ///< push button: WM_COMMAND BN_CLICKED to the dialog when clicked
+  Static,       ///< a label
+  Edit,         ///< an edit field (its text is the window text)
+  ProgressBar,  ///< PBM_* messages
+  CustStatus,   ///< the host's status control (host/custctrl.h)
+  ListBox,
+  ComboBox,
+  CheckBox,     ///< an automatic check box (BM_GETCHECK / BM_SETCHECK)
+  Radio,        ///< an automatic radio button
+  Custom,       ///< a window of the registered class `className`
+};
+
+/// One control of a dialog template.
+struct DialogControl {
+  int id = 0;
+  DialogControlKind kind = DialogControlKind::Static;
+  const char* text = nullptr;
+  int x = 0, y = 0, width = 0, height = 0;  ///< dialog units
+  const char* className = nullptr;           ///< for DialogControlKind::Custom
+  DWORD style = 0;                           ///< added to WS_CHILD | WS_VISIBLE
+};
+
+/// A dialog template of a module's resources.
+struct DialogTemplate {
+  int id = 0;
+  const char* caption = nullptr;
+  int width = 0, height = 0;  ///< dialog units
+  const DialogControl* controls = nullptr;
+  int controlCount = 0;
+  /// WS_CHILD makes a child dialog of the parent given at creation (a
+  /// rollout); otherwise the dialog is a pop-up owned by it.
+  DWORD style = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU;
+};
+
+// Window classes of the built-in controls (GetClassName answers these).
+constexpr const char* BUTTON_CLASS = "Button";
+constexpr const char* STATIC_CLASS = "Static";
+constexpr const char* EDIT_CLASS = "Edit";
+constexpr const char* PROGRESS_CLASS = "ProgressBar";
+constexpr const char* CUSTSTATUS_CLASS = "CustStatus";
+constexpr const char* LISTBOX_CLASS = "ListBox";
+constexpr const char* COMBOBOX_CLASS = "ComboBox";
+constexpr const char* DIALOG_CLASS = "Dialog";
+
+// Command ids of the usual buttons.
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+
+// Button styles, messages and notifications.
+constexpr DWORD BS_PUSHBUTTON = 0x0;
+constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
+constexpr DWORD BS_AUTOCHECKBOX = 0x3;
+constexpr DWORD BS_AUTORADIOBUTTON = 0x9;
+constexpr UINT BM_GETCHECK = 0x00F0;
+constexpr UINT BM_SETCHECK = 0x00F1;  ///< wParam: BST_CHECKED or BST_UNCHECKED
+constexpr UINT BM_CLICK = 0x00F5;     ///< what a mouse click does
+constexpr unsigned BN_CLICKED = 0;
+constexpr WPARAM BST_UNCHECKED = 0;
+constexpr WPARAM BST_CHECKED = 1;
+
+// Progress bar messages. The range starts as 0 to 100 and the position at 0;
+// the position is kept within the range.
+constexpr UINT PBM_SETRANGE = WM_USER + 1;    ///< lParam: MAKELPARAM(low, high); answers the old range
+constexpr UINT PBM_SETPOS = WM_USER + 2;      ///< wParam: position (signed); answers the old one
+constexpr UINT PBM_DELTAPOS = WM_USER + 3;    ///< wParam: signed increment; answers the old position
+constexpr UINT PBM_SETRANGE32 = WM_USER + 6;  ///< wParam: low, lParam: high (signed)
+constexpr UINT PBM_GETRANGE = WM_USER + 7;    ///< wParam non-zero: answers low, else high
+constexpr UINT PBM_GETPOS = WM_USER + 8;
+
+/// The template `templateId` of a module's resources; null when it has none.
+const DialogTemplate* FindDialogTemplate(HINSTANCE module, int templateId);
+
+/// Creates a modeless dialog from a module's template, with `dialogProc` as
+/// its dialog procedure, and sends it WM_INITDIALOG (lParam = `param`).
+/// The dialog procedure then gets every message first; when it answers 0,
+/// WM_CLOSE becomes WM_COMMAND IDCANCEL and other messages go to
+/// DefWindowProc. Null when the template or a custom class is missing.
+HWND CreateDialogParam(HINSTANCE module, int templateId, HWND parent, DLGPROC dialogProc,
+                       LPARAM param);
+/// Runs a modal dialog: creates it like CreateDialogParam, disables
+/// `parent`, runs a message loop until EndDialog, re-enables `parent`,
+/// destroys the dialog and answers EndDialog's result. -1 when it could not
+/// be created. A WM_QUIT ends the loop and is posted again.
+INT_PTR DialogBoxParam(HINSTANCE module, int templateId, HWND parent, DLGPROC dialogProc,
+                       LPARAM param);
+/// Ends a dialog: records `result`, hides it and ends a modal loop (a
+/// modeless dialog stays until DestroyWindow).
+bool EndDialog(HWND dialog, INT_PTR result);
+
+/// The direct child with control id `id`.
+HWND GetDlgItem(HWND dialog, int id);
+bool SetDlgItemText(HWND dialog, int id, const char* text);
+/// Copies a control's text; answers the length copied (0 when there is no such control).
+int GetDlgItemText(HWND dialog, int id, char* buffer, int size);
+LRESULT SendDlgItemMessage(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM lParam);

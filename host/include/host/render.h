@@ -1,0 +1,97 @@
+#pragma once
+/// \file What a renderer tells the effects it runs: the render global context
+/// (image, camera, projection) and the shade context of one ray.
+
+#include "host/math.h"
+#include "host/time.h"
+
+class INode;
+
+/// Projection types.
+constexpr int PROJ_PERSPECTIVE = 0;
+constexpr int PROJ_PARALLEL = 1;
+
+/// Shading modes: normal shading, or a shadow ray that only attenuates.
+constexpr int SCMODE_NORMAL = 0;
+constexpr int SCMODE_SHADOW = 1;
+
+/// Coordinate systems of ShadeContext::PointTo / PointFrom.
+enum RefFrame { REF_CAMERA = 0, REF_WORLD = 1, REF_OBJECT = 2 };
+
+struct IPoint2 {
+  int x = 0, y = 0;
+};
+
+/// One render of one frame: the image, the camera and its projection. The
+/// camera looks down its -Z axis; +Y is up on the image; screen y grows
+/// downwards from the top row.
+class RenderGlobalContext {
+ public:
+  virtual ~RenderGlobalContext() = default;
+  int devWidth = 0;
+  int devHeight = 0;
+  /// Fields rendering (every other row); false on this host.
+  bool fieldRender = false;
+  int projType = PROJ_PERSPECTIVE;
+  /// Screen mapping: x' = xc + xscale * x / z, y' = yc + yscale * y / z
+  /// (perspective, z = 1e-6 where it is 0) or x' = xc + xscale * x (parallel).
+  float xscale = 1, yscale = -1, xc = 0, yc = 0;
+  Matrix3 worldToCam;
+  Matrix3 camToWorld;
+  TimeValue time = 0;
+  /// Camera-space point to screen.
+  Point2 MapToScreen(const Point3& p) const {
+    if (projType == PROJ_PARALLEL) return {xc + xscale * p.x, yc + yscale * p.y};
+    float z = p.z == 0 ? 1e-6f : p.z;
+    return {xc + xscale * p.x / z, yc + yscale * p.y / z};
+  }
+};
+
+/// The state of one ray being shaded: what the renderer knows about where it
+/// comes from. Effects read it; the renderer fills it.
+class ShadeContext {
+ public:
+  virtual ~ShadeContext() = default;
+  /// The render's global context; null outside a render (previews).
+  RenderGlobalContext* globContext = nullptr;
+  /// SCMODE_NORMAL or SCMODE_SHADOW.
+  int mode = SCMODE_NORMAL;
+  /// 0 for camera rays, more for reflections and refractions.
+  int ReflectRayLevel() const { return rayLevel; }
+  int rayLevel = 0;
+  /// The pixel the ray belongs to.
+  IPoint2 ScreenCoord() const { return screen; }
+  IPoint2 screen;
+  int ProjType() const { return globContext ? globContext->projType : PROJ_PERSPECTIVE; }
+  TimeValue CurTime() const { return globContext ? globContext->time : 0; }
+  /// A point in `from` coordinates converted to camera coordinates, and back.
+  Point3 PointTo(const Point3& p, RefFrame to) const;
+  Point3 PointFrom(const Point3& p, RefFrame from) const;
+  Point3 VectorTo(const Point3& v, RefFrame to) const;
+
+  /// The point being shaded (camera space): the surface hit of a camera
+  /// ray; the origin for a background ray.
+  Point3 P() const { return point; }
+  /// The unit surface normal at P (camera space, turned towards the viewer);
+  /// zero for a background ray.
+  Point3 Normal() const { return normal; }
+  /// The unit direction of the ray (camera space).
+  Point3 V() const { return view; }
+  /// The node whose surface is shaded; null for a background ray.
+  INode* Node() const { return node; }
+  Point3 point, normal, view;
+  INode* node = nullptr;
+};
+
+inline Point3 ShadeContext::PointTo(const Point3& p, RefFrame to) const {
+  if (to == REF_WORLD && globContext) return p * globContext->camToWorld;
+  return p;
+}
+inline Point3 ShadeContext::PointFrom(const Point3& p, RefFrame from) const {
+  if (from == REF_WORLD && globContext) return p * globContext->worldToCam;
+  return p;
+}
+inline Point3 ShadeContext::VectorTo(const Point3& v, RefFrame to) const {
+  if (to == REF_WORLD && globContext) return VectorTransform(globContext->camToWorld, v);
+  return v;
+}

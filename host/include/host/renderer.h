@@ -1,0 +1,96 @@
+#pragma once
+/// \file The host renderer: a CPU ray caster for one frame at a time.
+///
+/// One ray per pixel through the pixel's centre. A ray that hits a mesh is
+/// shaded with Lambert from every light (the host's and plug-in lights,
+/// through ObjLightDesc) with the node's wire colour as the surface colour;
+/// a ray that hits nothing gets the background colour. Every active
+/// atmospheric effect then shades the ray's segment from the camera to the
+/// hit (or, for the background, to a point far along the ray), in the
+/// environment's order. The render effects run last, over the finished
+/// bitmap and its G-buffer.
+///
+/// Render threads take whole rows from a shared counter and shade each row
+/// from left to right. Nothing is accumulated across threads, so a scene
+/// renders to the same bits whatever the thread count.
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "host/bitmap.h"
+#include "host/math.h"
+#include "host/render.h"
+#include "host/time.h"
+
+class INode;
+class Scene;
+
+/// How to render a frame.
+struct RenderSettings {
+  int width = 640;
+  int height = 480;
+  /// Render threads; 0 or less: the host's processor count.
+  int threads = 0;
+  Color background;
+  /// The camera node; null: the first node (in scene order) holding a camera.
+  INode* camera = nullptr;
+};
+
+/// Watches a frame from the thread that called Render.
+class RenderObserver {
+ public:
+  virtual ~RenderObserver() = default;
+  /// `done` of `total` rows are finished; called every 100 ms or so while
+  /// the rows are shaded, and once when the last row is done.
+  virtual void RowsDone(int done, int total) {}
+  /// Polled between rows (and by the render effects); true stops the frame.
+  virtual bool Cancelled() { return false; }
+};
+
+/// A scene that cannot be rendered (no camera, an empty image).
+class RenderError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class RenderStatus { Done, Cancelled };
+
+/// Distance along the ray (camera units) of the far end of a background
+/// ray's segment: far beyond any scene, yet small enough that ray
+/// parameters along it keep float precision.
+constexpr float RENDER_BACKGROUND_DISTANCE = 1e6f;
+
+class Renderer {
+ public:
+  Renderer();
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  /// Renders `scene` at t into `out` (resized to the settings' image;
+  /// channels GB_CHAN_RENDERED plus those the active render effects ask
+  /// for). Per frame, on the calling thread: RenderBegin then Update of
+  /// every active atmospheric effect before any ray, RenderEnd after the
+  /// last. A cancelled frame still ends its effects, skips the render
+  /// effects and leaves `out` unfinished. Throws RenderError when the scene
+  /// cannot be rendered.
+  RenderStatus Render(Scene& scene, TimeValue t, const RenderSettings& settings, Bitmap& out,
+                      RenderObserver* observer = nullptr);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+/// The render context of `camera` (a node holding a CameraObject) at t for
+/// a width × height image: its camera transforms and screen mapping. Screen
+/// pixels have unit size; pixel (x, y) covers [x, x + 1) × [y, y + 1) and
+/// its ray goes through the centre. Throws RenderError when the node holds
+/// no camera.
+RenderGlobalContext MakeRenderContext(INode* camera, TimeValue t, int width, int height);
+
+/// The camera-space ray through screen point (sx, sy): its origin (the
+/// camera for perspective, a point of the z = 0 plane for parallel
+/// projection) and its unit direction.
+void CameraRay(const RenderGlobalContext& gc, float sx, float sy, Point3& origin, Point3& dir);

@@ -1,0 +1,242 @@
+#include "host/inifile.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <optional>
+
+namespace {
+// Read-modify-write of one file must not interleave with another thread's.
+std::mutex fileLock;
+
+struct IniText {
+  std::vector<std::string> lines;  // without line ends
+  bool crlf = false;               // the file's line end, kept when it is rewritten
+};
+
+std::string Trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && std::isspace((unsigned char)s[b])) ++b;
+  while (e > b && std::isspace((unsigned char)s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i])) return false;
+  return true;
+}
+
+/// False when the file cannot be opened (a missing file reads as empty).
+bool Read(const std::string& file, IniText& text) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  bool first = true;
+  while (std::getline(in, line)) {
+    bool cr = !line.empty() && line.back() == '\r';
+    if (cr) line.pop_back();
+    if (first) text.crlf = cr;
+    first = false;
+    text.lines.push_back(line);
+  }
+  return true;
+}
+
+/// Writes a temporary file beside the target and renames it over the target,
+/// so a failed write leaves the old file whole.
+bool Write(const std::string& file, const IniText& text) {
+  std::string tmp = file + ".tmp" + std::to_string(::getpid());
+  try {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    const char* end = text.crlf ? "\r\n" : "\n";
+    for (const std::string& l : text.lines) out << l << end;
+    out.close();
+    if (!out) {
+      std::remove(tmp.c_str());
+      return false;
+    }
+  } catch (...) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  if (std::rename(tmp.c_str(), file.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+/// The name of a "[name]" header line.
+std::optional<std::string> SectionName(const std::string& line) {
+  std::string t = Trim(line);
+  if (t.size() < 2 || t.front() != '[') return std::nullopt;
+  size_t close = t.find(']');
+  if (close == std::string::npos) return std::nullopt;
+  return Trim(t.substr(1, close - 1));
+}
+
+/// The key of a "key=value" line; comments and other lines have none.
+std::optional<std::string> KeyOf(const std::string& line) {
+  std::string t = Trim(line);
+  if (t.empty() || t.front() == ';' || t.front() == '[') return std::nullopt;
+  size_t eq = t.find('=');
+  if (eq == std::string::npos) return std::nullopt;
+  return Trim(t.substr(0, eq));
+}
+
+/// Lines [begin, end) of the first section called `name`: begin is its
+/// header. begin = end = size when there is none.
+void FindSection(const IniText& text, const std::string& name, size_t& begin, size_t& end) {
+  size_t n = text.lines.size();
+  begin = end = n;
+  for (size_t i = 0; i < n; ++i) {
+    auto s = SectionName(text.lines[i]);
+    if (!s) continue;
+    if (begin < n) {
+      end = i;
+      return;
+    }
+    if (SameText(*s, name)) begin = i;
+  }
+}
+
+/// Line of `key` inside section lines (begin, end), or `end`.
+size_t FindKey(const IniText& text, size_t begin, size_t end, const std::string& key) {
+  for (size_t i = begin + 1; i < end; ++i) {
+    auto k = KeyOf(text.lines[i]);
+    if (k && SameText(*k, key)) return i;
+  }
+  return end;
+}
+
+bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+std::string GetString(const std::string& section, const std::string& key,
+                      const std::string& def, const std::string& file) {
+  std::lock_guard<std::mutex> lock(fileLock);
+  IniText text;
+  if (!Read(file, text)) return def;
+  size_t begin, end;
+  FindSection(text, Trim(section), begin, end);
+  if (begin == text.lines.size()) return def;
+  size_t at = FindKey(text, begin, end, Trim(key));
+  if (at == end) return def;
+  const std::string& line = text.lines[at];
+  return Trim(line.substr(line.find('=') + 1));
+}
+
+bool WriteString(const std::string& section, const std::string& key, const std::string& value,
+                 const std::string& file) {
+  std::string s = Trim(section), k = Trim(key), v = Trim(value);
+  if (k.empty() || k.find('=') != std::string::npos || k.front() == ';' || k.front() == '[' ||
+      s.find(']') != std::string::npos || HasLineBreak(s) || HasLineBreak(k) || HasLineBreak(v))
+    return false;
+  std::lock_guard<std::mutex> lock(fileLock);
+  IniText text;
+  Read(file, text);
+  size_t begin, end;
+  FindSection(text, s, begin, end);
+  std::string line = k + "=" + v;
+  if (begin == text.lines.size()) {
+    text.lines.push_back("[" + s + "]");
+    text.lines.push_back(line);
+  } else if (size_t at = FindKey(text, begin, end, k); at != end) {
+    text.lines[at] = line;
+  } else {
+    // After the section's last non-blank line, so the blank line that
+    // separates it from the next section stays where it is.
+    size_t last = end;
+    while (last > begin + 1 && Trim(text.lines[last - 1]).empty()) --last;
+    text.lines.insert(text.lines.begin() + long(last), line);
+  }
+  return Write(file, text);
+}
+
+bool DeleteKey(const std::string& section, const std::string& key, const std::string& file) {
+  std::lock_guard<std::mutex> lock(fileLock);
+  IniText text;
+  if (!Read(file, text)) return true;
+  size_t begin, end;
+  FindSection(text, Trim(section), begin, end);
+  if (begin == text.lines.size()) return true;
+  size_t at = FindKey(text, begin, end, Trim(key));
+  if (at == end) return true;
+  text.lines.erase(text.lines.begin() + long(at));
+  return Write(file, text);
+}
+
+bool DeleteSection(const std::string& section, const std::string& file) {
+  std::lock_guard<std::mutex> lock(fileLock);
+  IniText text;
+  if (!Read(file, text)) return true;
+  bool found = false;
+  for (;;) {  // every section of that name, so none is left to read
+    size_t begin, end;
+    FindSection(text, Trim(section), begin, end);
+    if (begin == text.lines.size()) break;
+    text.lines.erase(text.lines.begin() + long(begin), text.lines.begin() + long(end));
+    found = true;
+  }
+  return !found || Write(file, text);
+}
+
+std::vector<std::string> SectionNames(const std::string& file) {
+  std::lock_guard<std::mutex> lock(fileLock);
+  IniText text;
+  std::vector<std::string> names;
+  if (!Read(file, text)) return names;
+  for (const std::string& l : text.lines)
+    if (auto s = SectionName(l)) names.push_back(*s);
+  return names;
+}
+}  // namespace
+
+// No exception leaves the service: callers are modules built without them.
+
+std::string IniGetString(const std::string& section, const std::string& key,
+                         const std::string& def, const std::string& file) {
+  try {
+    return GetString(section, key, def, file);
+  } catch (...) {
+    return def;
+  }
+}
+
+bool IniWriteString(const std::string& section, const std::string& key, const std::string& value,
+                    const std::string& file) {
+  try {
+    return WriteString(section, key, value, file);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool IniDeleteKey(const std::string& section, const std::string& key, const std::string& file) {
+  try {
+    return DeleteKey(section, key, file);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool IniDeleteSection(const std::string& section, const std::string& file) {
+  try {
+    return DeleteSection(section, file);
+  } catch (...) {
+    return false;
+  }
+}
+
+std::vector<std::string> IniSectionNames(const std::string& file) {
+  try {
+    return SectionNames(file);
+  } catch (...) {
+    return {};
+  }
+}

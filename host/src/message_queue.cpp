@@ -1,0 +1,275 @@
+// Per-thread message queues: posting, sending across threads, and taking
+// messages off a queue.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <unordered_map>
+
+#include "host/threads.h"
+#include "host/window.h"
+#include "thread_queue.h"
+#include "window_record.h"
+
+namespace hostui {
+namespace {
+
+// Never destroyed: threads may still end while the program exits.
+std::mutex& queuesMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>>& queues() {
+  static auto* q = new std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>>;
+  return *q;
+}
+
+std::atomic<DWORD> nextThreadId{1};
+
+// The calling thread's id and queue; the queue ends with the thread.
+struct ThreadState {
+  DWORD id = 0;
+  std::shared_ptr<ThreadQueue> queue;
+  ~ThreadState() { endCurrentQueue(); }
+};
+thread_local ThreadState self;
+
+void finishCall(SentCall& call, LRESULT result) {
+  std::lock_guard lock(call.sender->mutex);
+  call.result = result;
+  call.done = true;
+  call.sender->changed.notify_all();
+}
+
+bool inRange(UINT msg, UINT first, UINT last) {
+  return (first == 0 && last == 0) || (msg >= first && msg <= last);
+}
+
+DWORD inputKind(UINT msg) {
+  if (msg >= WM_KEYDOWN && msg <= 0x0109) return QS_KEY;
+  if (msg == WM_MOUSEMOVE) return QS_MOUSEMOVE;
+  if (msg >= WM_LBUTTONDOWN && msg <= 0x0209) return QS_MOUSEBUTTON;
+  if (msg == WM_TIMER) return QS_TIMER;
+  if (msg == WM_PAINT) return QS_PAINT;
+  return QS_POSTMESSAGE;
+}
+
+// Finds the next message for GetMessage/PeekMessage: posted messages in
+// order, then WM_QUIT, then repaints. The queue's mutex is held.
+bool takeMessage(ThreadQueue& q, HWND window, UINT first, UINT last, bool remove, MSG* out) {
+  for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+    bool quit = it->message == WM_QUIT;  // taken whatever the filter
+    if (!quit && ((window && it->hwnd != window) || !inRange(it->message, first, last))) continue;
+    if (out) *out = *it;
+    if (remove) q.posted.erase(it);
+    return true;
+  }
+  if (q.quitPosted) {
+    if (out) {
+      *out = MSG{};
+      out->message = WM_QUIT;
+      out->wParam = WPARAM(q.quitCode);
+      out->time = tickCount();
+    }
+    if (remove) q.quitPosted = false;
+    return true;
+  }
+  if (!inRange(WM_PAINT, first, last)) return false;
+  for (auto it = q.needPaint.begin(); it != q.needPaint.end(); ++it) {
+    if (window && *it != window) continue;
+    if (out) {
+      *out = MSG{};
+      out->hwnd = *it;
+      out->message = WM_PAINT;
+      out->time = tickCount();
+    }
+    // Taking a repaint validates the window, so a repaint that the caller
+    // drops does not wake every later wait.
+    if (remove) q.needPaint.erase(it);
+    return true;
+  }
+  return false;
+}
+
+bool post(const std::shared_ptr<ThreadQueue>& q, HWND hwnd, UINT msg, WPARAM wParam,
+          LPARAM lParam) {
+  if (!q) return false;
+  try {
+    std::lock_guard lock(q->mutex);
+    if (!q->alive) return false;
+    MSG m;
+    m.hwnd = hwnd;
+    m.message = msg;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    m.time = tickCount();
+    q->posted.push_back(m);
+    q->changed.notify_all();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+DWORD tickCount() {
+  static const auto start = std::chrono::steady_clock::now();
+  return DWORD(std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - start)
+                   .count());
+}
+
+DWORD newThreadId() { return nextThreadId++; }
+void adoptThreadId(DWORD id) { self.id = id; }
+
+std::shared_ptr<ThreadQueue> currentQueue() {
+  if (!self.queue) {
+    auto q = std::make_shared<ThreadQueue>();
+    q->threadId = GetCurrentThreadId();
+    std::lock_guard lock(queuesMutex());
+    queues()[q->threadId] = q;
+    self.queue = q;
+  }
+  return self.queue;
+}
+
+std::shared_ptr<ThreadQueue> findQueue(DWORD threadId) {
+  std::lock_guard lock(queuesMutex());
+  auto it = queues().find(threadId);
+  return it == queues().end() ? nullptr : it->second;
+}
+
+void endCurrentQueue() {
+  std::shared_ptr<ThreadQueue> q = std::move(self.queue);
+  if (!q) return;
+  {
+    std::lock_guard lock(queuesMutex());
+    queues().erase(q->threadId);
+  }
+  std::deque<std::shared_ptr<SentCall>> pending;
+  {
+    std::lock_guard lock(q->mutex);
+    q->alive = false;
+    pending.swap(q->sent);
+  }
+  for (auto& call : pending) finishCall(*call, 0);
+}
+
+bool hasInput(const ThreadQueue& q, DWORD wakeMask) {
+  if ((wakeMask & QS_SENDMESSAGE) && !q.sent.empty()) return true;
+  if ((wakeMask & QS_PAINT) && !q.needPaint.empty()) return true;
+  if ((wakeMask & QS_POSTMESSAGE) && q.quitPosted) return true;
+  for (const MSG& m : q.posted)
+    if (wakeMask & inputKind(m.message)) return true;
+  return false;
+}
+
+void serveSentCalls(ThreadQueue& q) {
+  for (;;) {
+    std::shared_ptr<SentCall> call;
+    {
+      std::lock_guard lock(q.mutex);
+      if (q.sent.empty()) return;
+      call = std::move(q.sent.front());
+      q.sent.pop_front();
+    }
+    finishCall(*call, callProc(call->hwnd, call->msg, call->wParam, call->lParam));
+  }
+}
+
+}  // namespace hostui
+
+using namespace hostui;
+
+DWORD GetCurrentThreadId() {
+  if (!self.id) self.id = newThreadId();
+  return self.id;
+}
+
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  DWORD owner = GetWindowThreadId(hwnd);
+  if (!owner) return 0;
+  if (owner == GetCurrentThreadId()) return callProc(hwnd, msg, wParam, lParam);
+  try {
+    std::shared_ptr<ThreadQueue> target = findQueue(owner);
+    if (!target) return 0;
+    std::shared_ptr<ThreadQueue> mine = currentQueue();
+    auto call = std::make_shared<SentCall>();
+    call->hwnd = hwnd;
+    call->msg = msg;
+    call->wParam = wParam;
+    call->lParam = lParam;
+    call->sender = mine;
+    {
+      std::lock_guard lock(target->mutex);
+      if (!target->alive) return 0;
+      target->sent.push_back(call);
+      target->changed.notify_all();
+    }
+    // Wait for the owner, handling what other threads send us meanwhile
+    // (two threads sending to each other would otherwise both wait forever).
+    for (;;) {
+      {
+        std::unique_lock lock(mine->mutex);
+        mine->changed.wait(lock, [&] { return call->done || !mine->sent.empty(); });
+        if (call->done) return call->result;
+      }
+      serveSentCalls(*mine);
+    }
+  } catch (...) {
+    return 0;
+  }
+}
+
+bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!hwnd) return post(currentQueue(), nullptr, msg, wParam, lParam);
+  DWORD owner = GetWindowThreadId(hwnd);
+  return owner && post(findQueue(owner), hwnd, msg, wParam, lParam);
+}
+
+bool PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return post(findQueue(threadId), nullptr, msg, wParam, lParam);
+}
+
+void PostQuitMessage(int exitCode) {
+  std::shared_ptr<ThreadQueue> q = currentQueue();
+  std::lock_guard lock(q->mutex);
+  q->quitPosted = true;
+  q->quitCode = exitCode;
+  q->changed.notify_all();
+}
+
+int GetMessage(MSG* msg, HWND window, UINT first, UINT last) {
+  std::shared_ptr<ThreadQueue> q = currentQueue();
+  MSG m;
+  for (;;) {
+    serveSentCalls(*q);
+    std::unique_lock lock(q->mutex);
+    if (takeMessage(*q, window, first, last, true, &m)) break;
+    q->changed.wait(lock, [&] {
+      return !q->sent.empty() || takeMessage(*q, window, first, last, false, nullptr);
+    });
+  }
+  if (msg) *msg = m;
+  return m.message == WM_QUIT ? 0 : 1;
+}
+
+bool PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT removeFlags) {
+  std::shared_ptr<ThreadQueue> q = currentQueue();
+  serveSentCalls(*q);
+  MSG m;
+  std::lock_guard lock(q->mutex);
+  if (!takeMessage(*q, window, first, last, (removeFlags & PM_REMOVE) != 0, &m)) return false;
+  if (msg) *msg = m;
+  return true;
+}
+
+LRESULT DispatchMessage(const MSG* msg) {
+  if (!msg || !msg->hwnd) return 0;
+  return callProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+bool TranslateMessage(const MSG* msg) {
+  if (!msg || msg->message != WM_KEYDOWN || msg->wParam < 0x20 || msg->wParam > 0x7E) return false;
+  return PostMessage(msg->hwnd, WM_CHAR, msg->wParam, msg->lParam);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Shades the pixels of one frame: camera ray, surface, lights, atmospherics.
+
+#include <vector>
+
+#include "host/bitmap.h"
+#include "host/render.h"
+
+class Atmospheric;
+class LightSet;
+class SceneGeometry;
+
+class FrameShader {
+ public:
+  FrameShader(RenderGlobalContext& gc, const SceneGeometry& geometry, const LightSet& lights,
+              const std::vector<Atmospheric*>& atmospherics, const Color& background, Bitmap& out)
+      : gc_(gc), geometry_(geometry), lights_(lights), atmospherics_(atmospherics),
+        background_(background), out_(out) {}
+
+  /// Shades row y from left to right; `sc` is the calling thread's own.
+  void ShadeRow(int y, ShadeContext& sc) const;
+
+ private:
+  void ShadePixel(int x, int y, ShadeContext& sc) const;
+  RenderGlobalContext& gc_;
+  const SceneGeometry& geometry_;
+  const LightSet& lights_;
+  const std::vector<Atmospheric*>& atmospherics_;
+  Color background_;
+  Bitmap& out_;
+};

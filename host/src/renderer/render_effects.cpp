@@ -1,0 +1,47 @@
+#include "render_effects.h"
+
+#include "host/bitmap.h"
+#include "host/effect.h"
+#include "host/renderer.h"
+#include "host/scene.h"
+
+namespace {
+
+// An effect's abort callback: the observer's cancel request.
+class ObserverAbort : public CheckAbortCallback {
+ public:
+  explicit ObserverAbort(RenderObserver* observer) : observer_(observer) {}
+  bool Progress(int, int) override { return aborted_ = aborted_ || observer_->Cancelled(); }
+  bool Aborted() const { return aborted_; }
+
+ private:
+  RenderObserver* observer_;
+  bool aborted_ = false;
+};
+
+}  // namespace
+
+uint32_t RenderEffectChannels(Scene& scene, TimeValue t) {
+  uint32_t mask = 0;
+  for (int i = 0; i < scene.NumEffects(); ++i)
+    if (Effect* e = scene.GetEffect(i); e && e->Active(t)) mask |= e->GBufferChannelsRequired(t);
+  return mask;
+}
+
+bool ApplyRenderEffects(Scene& scene, TimeValue t, Bitmap& bm, RenderGlobalContext& gc, RenderObserver* observer) {
+  for (int i = 0; i < scene.NumEffects(); ++i) {
+    Effect* e = scene.GetEffect(i);
+    if (!e || !e->Active(t)) continue;
+    if (observer && observer->Cancelled()) return false;
+    Interval valid = FOREVER;
+    e->Update(t, valid);
+    if (!observer) {
+      e->Apply(t, &bm, &gc, nullptr);
+      continue;
+    }
+    ObserverAbort abort(observer);
+    e->Apply(t, &bm, &gc, &abort);
+    if (abort.Aborted()) return false;
+  }
+  return true;
+}

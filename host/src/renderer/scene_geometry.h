@@ -1,0 +1,46 @@
+#pragma once
+// The surfaces of one frame: every visible mesh of the scene in world space,
+// in an Embree scene for ray queries.
+
+#include <embree3/rtcore.h>
+
+#include <vector>
+
+#include "host/math.h"
+#include "host/time.h"
+
+class INode;
+class Scene;
+
+/// Where a ray meets a surface.
+struct SurfaceHit {
+  float t = 0;      ///< ray parameter (world units for a unit direction)
+  int node = -1;    ///< index into SceneGeometry::Nodes()
+  Point3 normal;    ///< unit shading normal (world space, not yet turned to the viewer)
+  Point3 faceNormal;  ///< unit geometric normal (world space)
+};
+
+class SceneGeometry {
+ public:
+  /// Collects the meshes of the scene's non-hidden geometric objects at t.
+  SceneGeometry(RTCDevice device, Scene& scene, TimeValue t);
+  ~SceneGeometry();
+  SceneGeometry(const SceneGeometry&) = delete;
+  SceneGeometry& operator=(const SceneGeometry&) = delete;
+
+  /// The nearest hit of the world-space ray origin + t · dir (t > 0);
+  /// false when it meets nothing. Safe from several threads at once.
+  bool Intersect(const Point3& origin, const Point3& dir, SurfaceHit& hit) const;
+  /// The rendered nodes, in scene order.
+  const std::vector<INode*>& Nodes() const { return nodes_; }
+
+ private:
+  struct MeshData {
+    int node;
+    std::vector<Point3> cornerNormals;  // three per triangle
+    std::vector<Point3> faceNormals;
+  };
+  RTCScene scene_ = nullptr;
+  std::vector<INode*> nodes_;
+  std::vector<MeshData> meshes_;  // by Embree geometry id
+};

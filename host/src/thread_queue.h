@@ -1,0 +1,62 @@
+#pragma once
+// The per-thread message queue, shared by the message functions and the
+// message-aware waits.
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "host/ui_types.h"
+
+namespace hostui {
+
+struct ThreadQueue;
+
+/// A SendMessage from another thread, waiting to be handled by the owner.
+struct SentCall {
+  HWND hwnd = nullptr;
+  UINT msg = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  LRESULT result = 0;
+  bool done = false;  // guarded by sender->mutex
+  std::shared_ptr<ThreadQueue> sender;
+};
+
+struct ThreadQueue {
+  DWORD threadId = 0;
+  std::mutex mutex;
+  std::condition_variable changed;  // anything below changed
+  std::deque<MSG> posted;
+  bool quitPosted = false;
+  int quitCode = 0;
+  std::deque<std::shared_ptr<SentCall>> sent;
+  std::vector<HWND> needPaint;  // windows of this thread marked for repainting
+  bool handleSignalled = false;  // a thread handle waited on has finished
+  bool alive = true;             // false once the thread has ended
+};
+
+/// The calling thread's queue, created on first use.
+std::shared_ptr<ThreadQueue> currentQueue();
+/// A thread's queue; null when the thread has none.
+std::shared_ptr<ThreadQueue> findQueue(DWORD threadId);
+/// Ends the calling thread's queue: it is forgotten, and calls still sent
+/// to it answer 0. Runs when a thread ends.
+void endCurrentQueue();
+
+/// True when the queue holds input of the wake mask; the queue's mutex is held.
+bool hasInput(const ThreadQueue& q, DWORD wakeMask);
+/// Handles the calls sent to the calling thread's queue.
+void serveSentCalls(ThreadQueue& q);
+
+/// A fresh thread id, and how a new thread takes it as its own (before
+/// anything asks for its id).
+DWORD newThreadId();
+void adoptThreadId(DWORD id);
+
+/// Milliseconds since the host started (MSG::time).
+DWORD tickCount();
+
+}  // namespace hostui

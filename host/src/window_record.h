@@ -1,0 +1,70 @@
+#pragma once
+// What the host keeps of a window, and the helpers the window, dialog and
+// control sources share. Records live in one table under one mutex; window
+// procedures and the presenter are always called with that mutex released.
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "host/window.h"
+
+namespace hostui {
+
+struct WindowRecord {
+  HWND handle = nullptr;
+  std::string className;
+  HINSTANCE module = nullptr;
+  WNDPROC proc = nullptr;
+  HWND parent = nullptr;  // child windows
+  HWND owner = nullptr;   // pop-ups
+  std::vector<HWND> children;
+  int id = 0;
+  std::string text;
+  LONG_PTR userData = 0;
+  std::vector<unsigned char> extra;  // the class's extra bytes
+  DWORD style = 0;
+  DWORD thread = 0;
+  int width = 0, height = 0;
+  int paintCount = 0;
+  bool destroying = false;
+  bool announced = false;  // the presenter knows it
+
+  // Dialogs.
+  DLGPROC dialogProc = nullptr;
+  bool dialogEnded = false;
+  INT_PTR dialogResult = 0;
+
+  // Built-in controls.
+  int rangeLow = 0, rangeHigh = 100, position = 0;
+  WPARAM check = 0;
+};
+
+std::mutex& recordMutex();
+/// The record of a window, with recordMutex() held; null when it is gone.
+WindowRecord* findRecord(HWND hwnd);
+
+/// Creates a window; `announce` tells the presenter (top-level windows only).
+HWND createWindow(DWORD exStyle, const char* className, const char* windowName, DWORD style,
+                  int x, int y, int width, int height, HWND parent, int id, HINSTANCE module,
+                  void* param, bool announce);
+/// Tells the presenter about a top-level window.
+void announce(HWND hwnd);
+/// Calls the window's procedure on this thread (counts WM_PAINT).
+LRESULT callProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+/// Tells the presenter that a progress bar moved.
+void notifyProgress(HWND bar, int position, int low, int high);
+/// Registers the host's own window classes (once).
+void registerBuiltinClasses();
+/// The window procedure of the built-in dialog class.
+LRESULT dialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+/// Runs `f(record)` under the table's mutex; `fallback` when the window is gone.
+template <class F, class R>
+R withRecord(HWND hwnd, R fallback, F f) {
+  std::lock_guard lock(recordMutex());
+  WindowRecord* r = findRecord(hwnd);
+  return r ? f(*r) : fallback;
+}
+
+}  // namespace hostui

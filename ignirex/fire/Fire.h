@@ -1,0 +1,221 @@
+#pragma once
+/// \file The fire atmospheric effect: volumetric flames that rise from picked
+/// emitter objects. It owns the flame build of the current frame, reacts to
+/// changes of everything it refers to, and shades rays through the flames.
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "color/Noise.h"
+#include "fire/FireFrameParams.h"
+#include "fire/FireParams.h"
+#include "frame/MultiBlock.h"
+#include "host/atmospheric.h"
+#include "host/node_picking.h"
+#include "shared/FireBuild.h"
+#include "shared/ProgressWindow.h"
+
+class cColorField;
+class FlameGenerator;
+class FlameEmitter;
+class FirePanelLink;
+class INode;
+
+// Reference indices with fixed meanings (the first 16 slots of the list).
+enum FireRef : int {
+  FIRE_REF_LEGACY_BLOCK = 0,
+  FIRE_REF_EMITTER_RESERVED = 1,
+  FIRE_REF_GIZMO_RESERVED = 2,
+  FIRE_REF_TEXMAP = 3,
+  FIRE_REF_SHAPE_NODE = 4,
+  FIRE_REF_FIRST_BLOCK = 5,
+  FIRE_REF_COLOR_FIELD = 11,
+  FIRE_REF_VECTOR_NODE = 15,
+  FIRE_FIXED_SLOTS = 16,
+};
+
+// Types of the reference list's entries beyond the fixed slots.
+enum FireRefType : int { FIRE_TYPE_EMITTER = 1, FIRE_TYPE_GIZMO = 2, FIRE_TYPE_DEFLECTOR = 16 };
+
+/// Chunk of the Fire's reference list.
+constexpr uint16_t FIRE_REFLIST_CHUNK = 0x9193;
+/// Time of a build that never happened (and the "rebuild" marker).
+constexpr TimeValue FIRE_NEVER_BUILT = TIME_NegInfinity;
+
+/// A gizmo node sampled at one history step.
+struct GizmoSample {
+  Matrix3 inverse;  ///< inverse of the node's object transform at the step
+  int kind;         ///< 0 other, 1 sphere, 2 box, 3 cylinder, 4 hemisphere
+  float dim0, dim1, dim2;
+};
+
+/// Whether a world point lies inside a gizmo sample.
+bool gizmoContains(const GizmoSample& g, const Point3& p);
+
+class Fire : public Atmospheric, public MultiBlock, public IFireBuild, public INodePicking {
+ public:
+  /// `loading`: created for a scene load, so no colour field is made yet.
+  explicit Fire(bool loading);
+  ~Fire() override;
+
+  // Class identity.
+  Class_ID ClassID() override;
+  SClass_ID SuperClassID() override { return ATMOSPHERIC_CLASS_ID; }
+  void GetClassName(std::string& name) override;
+  std::string GetName() override;
+
+  // Sub-animations: the colour field, then the six blocks.
+  int NumSubs() override { return FIRE_BLOCK_COUNT; }
+  Animatable* SubAnim(int i) override;
+  std::string SubAnimName(int i) override;
+  void* GetInterface(uint32_t id) override;
+
+  // References.
+  int NumRefs() override { return refs.size(); }
+  RefTargetHandle GetReference(int i) override { return refs.target(i); }
+  void SetReference(int i, RefTargetHandle target) override;
+  RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle target, PartID& partID,
+                             RefMessage message) override;
+
+  // MultiBlock owner hooks.
+  int GetVersion() override { return FIRE_PARAM_VERSION; }
+  void MakeBlockRef(int refIndex, IParamBlock* block) override;
+  void ReplaceBlockRef(int refIndex, IParamBlock* block) override;
+
+  // The host's effect calls.
+  int RenderBegin(TimeValue t, unsigned long flags) override;
+  int RenderEnd(TimeValue t) override;
+  void Update(TimeValue t, Interval& valid) override;
+
+  // Gizmos: the type-2 references in list order.
+  int NumGizmos() override;
+  INode* GetGizmo(int k) override;
+  void DeleteGizmo(int k) override;
+  void AppendGizmo(INode* node) override;
+  bool OKGizmo(INode* node) override;
+  void EditGizmo(INode* node) override;
+  void InsertGizmo(int k, INode* node) override;
+
+  // Picking nodes: what the panel's pick buttons do, by role "emitters",
+  // "gizmos", "deflectors" and "vector".
+  std::vector<std::string> PickRoles() override;
+  bool PickNode(const std::string& role, INode* node, std::string& reason) override;
+  std::vector<INode*> PickedNodes(const std::string& role) override;
+  /// Whether the emitter pick mode accepts a node, and why not.
+  bool canPickEmitter(INode* node, std::string& reason);
+  bool canPickDeflector(INode* node, std::string& reason);
+
+  // For the rest of the module.
+  /// Copies every parameter at t into the frame snapshot, with palette `slot`.
+  void LoadFrameParams(TimeValue t, int slot);
+  /// The flame build (mode 0 render, 1 viewport shape).
+  void Prepare(int mode);
+  bool NeedsRebuild(int mode, TimeValue t) const;
+  /// Forgets the last build and tells the flame shape object.
+  void Invalidate();
+  Point3 GetFlameDirection(TimeValue t);
+  float GetFlameLength(TimeValue t);
+  int GeneratorSeed(int count);
+  /// The time, in seconds, that the point at fraction u along a flame represents.
+  float FlameTimeAt(float u) const;
+
+  // IFireBuild
+  int instanceCount() const override { return instanceCount_; }
+  const FlameInstance* instances() const override { return instances_; }
+  int instancePointTotal() const override { return instancePointTotal_; }
+
+  /// Adds a generator made outside the factory (tools and tests); the Fire owns it.
+  void adoptGenerator(FlameGenerator* g) { generators_.push_back(g); }
+
+  const FireFrameParams& frameParams() const { return params_; }
+  FireFrameParams& frameParams() { return params_; }
+  const std::vector<FlameGenerator*>& generators() const { return generators_; }
+  FlameRecord* flames() const { return flames_; }
+  int flameRecordCount() const { return flameRecordCount_; }
+  int historyCount() const { return historyCount_; }
+  TimeValue builtTime() const { return builtTime_; }
+  int builtMode() const { return builtMode_; }
+  int threadCount() const { return threadCount_; }
+  void setThreadCount(int n) { threadCount_ = n < 1 ? 1 : n; }
+  ProgressWindow& progress() { return progress_; }
+  cNoise& noise() { return noise_; }
+  cColorField* colorField() const { return colorField_; }
+  /// The picked texture map (reference 3), null when none.
+  ReferenceTarget* texmap() const { return texmap_; }
+  INode* shapeNode() const { return shapeNode_; }
+  INode* vectorNode() const { return vectorNode_; }
+  int busyCount() const { return busyCount_; }
+  void raiseBusy() { ++busyCount_; }
+  void lowerBusy() { --busyCount_; }
+  /// The evaluation counter itself, for emitters that raise it around their own evaluations.
+  int* busyCounter() { return &busyCount_; }
+  /// A deflector node and, during a build, its emitter object.
+  struct Deflector {
+    INode* node;
+    FlameEmitter* emitter;
+  };
+  const std::vector<Deflector>& deflectors() const { return deflectors_; }
+  /// The pass-2 snapshot of flame k's points and its accumulator.
+  const Point3* pass2Points(int k) const { return pass2Points_[k]; }
+  Point3& pass2Accumulator(int k) { return pass2Accumulators_[k]; }
+  /// Gizmo samples of the build: one row of historyCount per gizmo (null rows for null gizmos).
+  const std::vector<GizmoSample*>& gizmoHistory() const { return gizmoHistory_; }
+  void setPanel(FirePanelLink* panel) { panel_ = panel; }
+
+  /// Refills the flame shape node from a viewport build at t (reset forgets
+  /// the last build first); `redraw` 1 or 2 redraws the views.
+  void rebuildShapeNode(bool reset, TimeValue t, int redraw);
+
+  /// Resets every parameter and the colour field to their defaults.
+  void resetToDefaults();
+
+ private:
+  friend class FireBuild;
+  void automaticRebuild(int redraw);
+  void parameterChanged(IParamBlock* block);
+  void freeBuild();
+  void freeBuildTables();
+  bool isListedNode(RefTargetHandle target) const;
+
+  FireFrameParams params_;
+  std::vector<FlameGenerator*> generators_;
+  std::vector<Deflector> deflectors_;
+  cNoise noise_;
+  cColorField* colorField_ = nullptr;
+  ReferenceTarget* texmap_ = nullptr;
+  INode* shapeNode_ = nullptr;
+  INode* vectorNode_ = nullptr;
+  IParamBlock* legacyBlock_ = nullptr;
+
+  // The build.
+  FlameRecord* flames_ = nullptr;
+  int flameRecordCount_ = 0;
+  FlameInstance* instances_ = nullptr;
+  int instanceCount_ = 0;
+  int instancePointTotal_ = 0;
+  int historyCount_ = 0;
+  std::vector<INode*> gizmoNodes_;
+  std::vector<GizmoSample*> gizmoHistory_;
+  std::vector<Point3*> pass2Points_;
+  std::vector<Point3> pass2Accumulators_;
+  TimeValue builtTime_ = FIRE_NEVER_BUILT;
+  int builtMode_ = 0;
+
+  int busyCount_ = 0;
+  uint32_t changeStamp_ = 0;
+  int threadCount_ = 1;
+  ProgressWindow progress_;
+  FirePanelLink* panel_ = nullptr;
+  std::mutex shadeLock_;
+  bool firstShadeCall_ = true;
+  bool shadePreparePending_ = false;
+  bool mtlEffectFlags_[2] = {false, false};
+};
+
+class IFlameShape;
+/// The flame shape interface of a node's base object, null when it is not a flame shape.
+IFlameShape* flameShapeOf(INode* node);
+
+/// Creates a Fire for the class descriptor.
+Animatable* CreateFire(bool loading);

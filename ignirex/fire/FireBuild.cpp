@@ -1,0 +1,504 @@
+// The flame build: the Fire's emitters and parameters at the current frame
+// turned into flame records, in passes on worker threads while the calling
+// thread waits and services the progress window.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "fire/Fire.h"
+#include "flames/FlameGenerator.h"
+#include "flames/FlameRandom.h"
+#include "flames/emitters/FlameEmitter.h"
+#include "host/core.h"
+#include "host/gizmo.h"
+#include "host/node.h"
+#include "host/threads.h"
+#include "host/ui.h"
+#include "host/window.h"
+
+
+bool gizmoContains(const GizmoSample& g, const Point3& p) {
+  Point3 q = p * g.inverse;
+  auto between = [](float z, float h) { return z >= std::min(0.0f, h) && z <= std::max(0.0f, h); };
+  switch (g.kind) {
+    case 1: return q % q <= g.dim0 * g.dim0;
+    case 2:
+      return std::fabs(q.x) <= g.dim2 / 2 && std::fabs(q.y) <= g.dim0 / 2 && between(q.z, g.dim1);
+    case 3: return q.x * q.x + q.y * q.y <= g.dim0 * g.dim0 && between(q.z, g.dim1);
+    case 4: return q % q <= g.dim0 * g.dim0 && q.z >= 0;
+    default: return true;
+  }
+}
+
+/// The steps of one build; a friend of the Fire.
+class FireBuild {
+ public:
+  FireBuild(Fire& fire, int mode) : f(fire), p(fire.params_), mode(mode) {}
+  void run();
+
+ private:
+  void runThreads(int count, void (FireBuild::*work)(int, int, int), int n);
+  void wait(std::vector<HANDLE>& handles);
+  void pass0a(int, int, int);
+  void pass0b();
+  void numberFlames();
+  void pass0c(int, int, int);
+  void initRecords(FlameGenerator* g);
+  void mapValues(FlameGenerator* g, int nd);
+  void tracePositions(FlameGenerator* g, int nd);
+  void liveIntervals(FlameGenerator* g);
+  void publishInstances();
+  void pass1(int thread, int threads, int n);
+  void pass2(int thread, int threads, int n);
+  void growFlame(FlameRecord& r);
+  void setCaption(const char* pass);
+  bool skipped() const { return f.progress_.skip.load(std::memory_order_relaxed) != 0; }
+  void step(float delta) {
+    if (showProgress) f.progress_.Step(delta);
+  }
+
+  Fire& f;
+  FireFrameParams& p;
+  int mode;
+  bool showProgress = false;
+  unsigned wakeMask = 0;
+  std::string title;
+  std::vector<FlameGenerator*>& gens() { return f.generators_; }
+};
+
+void Fire::Prepare(int mode) {
+  if (!NeedsRebuild(mode, params_.time)) return;
+  freeBuild();
+  if (!hasBlocks() || generators_.empty()) return;
+  raiseBusy();
+  FireBuild(*this, mode).run();
+  lowerBusy();
+}
+
+void Fire::freeBuild() {
+  for (int k = 0; k < flameRecordCount_; ++k) {
+    FlameRecord& r = flames_[k];
+    delete[] r.mapValue;
+    delete[] r.points;
+    delete[] r.alpha;
+    delete[] r.surfaceFactor;
+    delete[] r.surfaceNormal;
+    delete[] r.surfacePoint;
+    delete[] r.surfaceObject;
+    delete[] r.tracedPos;
+    for (LiveInterval* li = r.liveIntervals; li;) {
+      LiveInterval* next = li->next;
+      delete li;
+      li = next;
+    }
+  }
+  delete[] flames_;
+  flames_ = nullptr;
+  flameRecordCount_ = 0;
+  delete[] instances_;
+  instances_ = nullptr;
+  instanceCount_ = 0;
+  instancePointTotal_ = 0;
+}
+
+void Fire::freeBuildTables() {
+  for (FlameGenerator* g : generators_) {
+    delete[] g->killedPerStep;
+    delete[] g->spawnedPerStep;
+    g->killedPerStep = g->spawnedPerStep = nullptr;
+  }
+  for (Deflector& d : deflectors_) {
+    delete d.emitter;
+    d.emitter = nullptr;
+  }
+  for (GizmoSample* s : gizmoHistory_) delete[] s;
+  gizmoHistory_.clear();
+  gizmoNodes_.clear();
+  for (Point3* pts : pass2Points_) delete[] pts;
+  pass2Points_.clear();
+  pass2Accumulators_.clear();
+}
+
+void FireBuild::setCaption(const char* pass) {
+  if (!showProgress) return;
+  f.progress_.Set(0);
+  std::string caption = std::string(pass) + " " + title;
+  if (caption.size() > 255) caption.resize(255);
+  if (f.progress_.window) SetWindowText(f.progress_.window, caption.c_str());
+}
+
+void FireBuild::run() {
+  Interface* ip = GetCOREInterface();
+  showProgress = (ip->IsMinimized() || p.showProgress == 1) && !ip->GetQuietMode() &&
+                 p.updateType == 0;
+  title = f.GetName() + " - computing fire";
+  if (title.size() > 255) title.resize(255);
+  f.progress_.skip = 0;
+  if (showProgress) {
+    f.progress_.Open();
+    f.progress_.Set(0);
+    setCaption("Pass 0:");
+    wakeMask = QS_ALLINPUT;
+  }
+  const int generatorCount = int(gens().size());
+  f.progress_.scale = 0.5f / float(generatorCount);
+
+  runThreads(1, &FireBuild::pass0a, 0);
+  pass0b();
+  numberFlames();
+  runThreads(1, &FireBuild::pass0c, 0);
+
+  f.progress_.scale = 1.0f;
+  setCaption("Pass 1:");
+  runThreads(f.threadCount_, &FireBuild::pass1, f.flameRecordCount_);
+
+  setCaption("Pass 2:");
+  const int n = f.flameRecordCount_;
+  f.pass2Points_.assign(size_t(n), nullptr);
+  f.pass2Accumulators_.assign(size_t(n), Point3());
+  for (int k = 0; k < n; ++k) {
+    const FlameRecord& r = f.flames_[k];
+    Point3* copy = new (std::nothrow) Point3[size_t(std::max(r.pointCount, 1))];
+    if (copy && r.points) std::copy(r.points, r.points + r.pointCount, copy);
+    f.pass2Points_[size_t(k)] = copy;
+  }
+  runThreads(f.threadCount_, &FireBuild::pass2, n);
+
+  for (Point3* pts : f.pass2Points_) delete[] pts;
+  f.pass2Points_.clear();
+  f.pass2Accumulators_.clear();
+  if (showProgress) f.progress_.Close();
+
+  for (FlameGenerator* g : gens()) g->release(false);
+  f.freeBuildTables();
+  f.builtTime_ = skipped() ? FIRE_NEVER_BUILT : p.time;
+  f.builtMode_ = mode;
+}
+
+// Worker threads each take one range of the work; the calling thread waits.
+void FireBuild::runThreads(int count, void (FireBuild::*work)(int, int, int), int n) {
+  std::vector<HANDLE> handles;
+  for (int i = 0; i < count; ++i) {
+    HANDLE h = CreateThread([this, work, i, count, n] { (this->*work)(i, count, n); });
+    if (h) handles.push_back(h);
+  }
+  wait(handles);
+}
+
+void FireBuild::wait(std::vector<HANDLE>& running) {
+  std::vector<HANDLE> all = running;
+  while (!running.empty()) {
+    DWORD r = MsgWaitForMultipleObjects(DWORD(running.size()), running.data(), false, 200, wakeMask);
+    if (r >= WAIT_OBJECT_0 && r < WAIT_OBJECT_0 + running.size()) {
+      size_t k = r - WAIT_OBJECT_0;
+      std::swap(running[k], running.back());
+      running.pop_back();
+    } else if (r == WAIT_OBJECT_0 + running.size()) {
+      if (!showProgress) continue;
+      MSG msg;
+      if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        HWND w = f.progress_.window;
+        // Only the progress window and its controls are served during a build.
+        if (w && (msg.hwnd == w || IsChild(w, msg.hwnd))) {
+          TranslateMessage(&msg);
+          DispatchMessage(&msg);
+        }
+      }
+    } else if (r == WAIT_TIMEOUT) {
+      if (showProgress) f.progress_.Refresh(0.1f);
+    }
+  }
+  for (HANDLE h : all) CloseHandle(h);
+}
+
+// Pass 0a: every generator prepares its emitter.
+void FireBuild::pass0a(int, int, int) {
+  for (FlameGenerator* g : gens())
+    g->prepare(p.time, p.timeSec, mode, showProgress ? &f.progress_ : nullptr);
+}
+
+// Pass 0b: history steps, flame counts per step, gizmo history, deflectors.
+void FireBuild::pass0b() {
+  f.freeBuildTables();
+  const int tpf = GetTicksPerFrame();
+  const float W = 2 * p.historySpan + p.colorShrink;
+  const int tableSize = int(std::floor(W / (float(tpf) * 0.001f))) + 5;
+  float totalWeight = 0;
+  for (FlameGenerator* g : gens()) {
+    g->killedPerStep = new (std::nothrow) int32_t[size_t(std::max(tableSize, 1))]();
+    g->spawnedPerStep = new (std::nothrow) int32_t[size_t(std::max(tableSize, 1))]();
+    float w = g->weight();
+    if (w > 0) totalWeight += w;
+  }
+  int steps = 0;
+  for (int k = 0; k < tableSize; ++k) {
+    TimeValue tk = p.time - TimeValue(k) * tpf;
+    float tkSec = float(tk) * 0.001f;
+    if (!(p.timeSec - W <= tkSec)) break;
+    for (FlameGenerator* g : gens()) {
+      float share = 1;
+      float w = g->weight();
+      if (p.perEmitter == 0 && totalWeight > 0 && w > 0) share = w / totalWeight;
+      int killed = 0, spawned = 0;
+      g->getCounts(tk, killed, spawned, share);
+      if (g->killedPerStep) g->killedPerStep[k] = killed;
+      if (g->spawnedPerStep) g->spawnedPerStep[k] = spawned;
+    }
+    ++steps;
+  }
+  f.historyCount_ = steps;
+  for (FlameGenerator* g : gens()) g->stepCount = steps;
+
+  // Gizmo history, in list order; null entries keep their place.
+  f.refs.walk(FIRE_TYPE_GIZMO, [&](int, const TypedRefList::Entry& e) {
+    f.gizmoNodes_.push_back(static_cast<INode*>(e.target));
+    return true;
+  });
+  for (INode* node : f.gizmoNodes_) {
+    GizmoSample* row = nullptr;
+    if (node) row = new (std::nothrow) GizmoSample[size_t(std::max(steps, 1))];
+    for (int k = 0; row && k < steps; ++k) {
+      TimeValue tk = p.time - TimeValue(k) * tpf;
+      GizmoSample& s = row[k];
+      Interval valid = FOREVER;
+      s.inverse = Inverse(node->GetObjectTM(tk, &valid));
+      s.kind = 0;
+      s.dim0 = s.dim1 = s.dim2 = 0;
+      Object* o = node->EvalWorldState(tk).obj;
+      auto* gizmo = dynamic_cast<GizmoObject*>(o);
+      IParamBlock* pb = gizmo ? gizmo->GetParamBlock() : nullptr;
+      if (!pb) continue;
+      Class_ID c = o->ClassID();
+      if (c == SPHERE_GIZMO_CLASS_ID) {
+        int hemi = 0;
+        pb->GetValue(0, tk, s.dim0, valid);
+        pb->GetValue(1, tk, hemi, valid);
+        s.kind = hemi ? 4 : 1;
+      } else if (c == BOX_GIZMO_CLASS_ID) {
+        s.kind = 2;
+        pb->GetValue(0, tk, s.dim0, valid);
+        pb->GetValue(2, tk, s.dim1, valid);
+        pb->GetValue(1, tk, s.dim2, valid);
+      } else if (c == CYLINDER_GIZMO_CLASS_ID) {
+        s.kind = 3;
+        pb->GetValue(0, tk, s.dim0, valid);
+        pb->GetValue(1, tk, s.dim1, valid);
+      }
+    }
+    f.gizmoHistory_.push_back(row);
+  }
+
+  for (Fire::Deflector& d : f.deflectors_) {
+    d.emitter = createEmitter(d.node, p.time, &f.busyCount_, p.useOriginalObject,
+                              showProgress ? &f.progress_ : nullptr, p.traceEmitter, p.atTime);
+  }
+}
+
+void FireBuild::numberFlames() {
+  int percent = mode == 1 ? p.viewportPercent : 100;
+  if (percent < 1) percent = 1;
+  int N = 0;
+  const int last = f.historyCount_ - 1;
+  for (FlameGenerator* g : gens()) {
+    g->serialBase = last >= 0 && g->killedPerStep ? g->killedPerStep[last] : 0;
+    g->firstIndex = N;
+    int spawned0 = g->spawnedPerStep && last >= 0 ? g->spawnedPerStep[0] : 0;
+    N += int((int64_t(spawned0 - g->serialBase) * percent) / 100);
+    g->endIndex = N;
+  }
+  f.flameRecordCount_ = N > 0 ? N : 0;
+  f.flames_ = f.flameRecordCount_ ? new (std::nothrow) FlameRecord[size_t(f.flameRecordCount_)]() : nullptr;
+  if (!f.flames_) f.flameRecordCount_ = 0;
+}
+
+// Pass 0c: the records, their per-point map values, traced positions and live intervals.
+void FireBuild::pass0c(int, int, int) {
+  for (FlameGenerator* g : gens()) {
+    if (g->endIndex > f.flameRecordCount_) g->endIndex = f.flameRecordCount_;
+    initRecords(g);
+    int nd = 0;
+    g->getStepCount(p.time, nd);
+    mapValues(g, nd);
+    tracePositions(g, nd);
+    if (!g->isStatic() && g->stepCount > 1) liveIntervals(g);
+  }
+  publishInstances();
+}
+
+void FireBuild::initRecords(FlameGenerator* g) {
+  const int count = g->endIndex - g->firstIndex;
+  for (int k = g->firstIndex; k < g->endIndex; ++k) {
+    FlameRecord& r = f.flames_[k];
+    r.index = k;
+    r.generator = g;
+    const int n = g->pointsPerFlame(r);
+    r.pointCount = n;
+    const size_t sz = size_t(std::max(n, 1));
+    r.mapValue = new (std::nothrow) float[sz];
+    r.points = new (std::nothrow) Point3[sz];
+    r.alpha = new (std::nothrow) float[sz];
+    r.surfaceFactor = new (std::nothrow) float[sz]();
+    r.surfaceNormal = new (std::nothrow) Point3[sz];
+    r.surfacePoint = new (std::nothrow) Point3[sz];
+    r.surfaceObject = new (std::nothrow) FlameEmitter*[sz]();
+    r.tracedPos = p.traceEmitter == 1 ? new (std::nothrow) Point3[sz] : nullptr;
+    if (!r.mapValue || !r.points || !r.alpha || !r.surfaceFactor || !r.surfaceNormal ||
+        !r.surfacePoint || !r.surfaceObject) {
+      r.pointCount = 0;  // allocation failed: the flame is skipped
+    }
+    for (int j = 0; j < r.pointCount; ++j) {
+      r.alpha[j] = 0;
+      r.mapValue[j] = 1.0f;
+    }
+    r.serial = g->serialOf(r);
+    r.rng = uint64_t(int64_t(r.serial));
+    for (int d = 0; d < 4; ++d) FlameRandom::draw(r.rng);
+    g->randomWidths(r, r.startWidth, r.endWidth);
+    r.maxWidth = std::max(r.startWidth, r.endWidth);
+    r.startWidthSq = r.startWidth * r.startWidth;
+    r.endWidthSq = r.endWidth * r.endWidth;
+    r.maxWidthSq = r.maxWidth * r.maxWidth;
+    r.liveIntervals = nullptr;
+    g->initFlame(r, r.emitParams, r.startPos, r.emitPoint, r.emitUVW, r.normal, r.noisePos, r.frame);
+    r.dead = 1;
+    step(50.0f / float(count));
+  }
+}
+
+void FireBuild::mapValues(FlameGenerator* g, int nd) {
+  for (int d = nd - 1; d >= 0 && !skipped(); --d) {
+    float u = nd > 1 ? float(d) / float(nd - 1) : 0;
+    float td = f.FlameTimeAt(u);
+    float q = td / 0.001f;
+    TimeValue k = TimeValue(q);
+    if (q < 0) k -= 1;
+    g->beginStep(d, k, k);
+    for (int i = g->firstIndex; i < g->endIndex; ++i) {
+      FlameRecord& r = f.flames_[i];
+      if (d >= r.pointCount) continue;
+      r.mapValue[d] = g->stepValue(r, k);
+      if (r.mapValue[d] > 0) r.dead = 0;
+    }
+    step(20.0f / float(nd));
+  }
+}
+
+void FireBuild::tracePositions(FlameGenerator* g, int nd) {
+  for (int d = nd - 1; d >= 0 && !skipped(); --d) {
+    TimeValue td = nd > 1 ? p.time - TimeValue((int64_t(p.followMovement) * d) / (nd - 1)) : p.time;
+    if (p.traceEmitter == 1) {
+      for (int i = g->firstIndex; i < g->endIndex; ++i) {
+        FlameRecord& r = f.flames_[i];
+        if (r.dead || !r.tracedPos) continue;
+        if (d < r.pointCount) r.tracedPos[d] = g->tracePosition(r, r.emitPoint, td);
+        if (d == 0 && r.pointCount > 0) r.startPos = r.tracedPos[0];
+      }
+    }
+    step(20.0f / float(nd));
+  }
+}
+
+void FireBuild::liveIntervals(FlameGenerator* g) {
+  const int tpf = GetTicksPerFrame();
+  const bool anyGizmo = !f.gizmoNodes_.empty();
+  bool anyNonNull = false;
+  for (INode* n : f.gizmoNodes_) anyNonNull = anyNonNull || n;
+  const float visitStep = 10.0f / float(std::max(1, f.historyCount_ * f.flameRecordCount_));
+  for (int s = g->stepCount - 1; s >= 0; --s) {
+    const TimeValue ts = p.time - TimeValue(s) * tpf;
+    const float tsSec = float(ts) * 0.001f;
+    const int killed = g->killedPerStep[s], spawned = g->spawnedPerStep[s];
+    for (int i = g->firstIndex; i < g->endIndex; ++i) {
+      FlameRecord& r = f.flames_[i];
+      if (r.serial < killed || r.serial >= spawned) continue;
+      step(visitStep);
+      bool counts = true;
+      if (anyGizmo && anyNonNull) {
+        Point3 pos = g->tracePosition(r, r.emitPoint, ts);
+        counts = false;
+        for (size_t k = 0; k < f.gizmoNodes_.size() && !counts; ++k)
+          if (f.gizmoHistory_[k]) counts = gizmoContains(f.gizmoHistory_[k][s], pos);
+      }
+      if (!counts) continue;
+      LiveInterval* head = r.liveIntervals;
+      if (head && head->step - 1 == s) {
+        head->tEnd = tsSec;
+        head->step = s;
+      } else {
+        auto* li = new (std::nothrow) LiveInterval{s, tsSec, tsSec, head};
+        if (li) r.liveIntervals = li;
+      }
+    }
+  }
+}
+
+void FireBuild::publishInstances() {
+  int count = 0;
+  for (int k = 0; k < f.flameRecordCount_; ++k)
+    for (LiveInterval* li = f.flames_[k].liveIntervals; li; li = li->next) ++count;
+  f.instances_ = count ? new (std::nothrow) FlameInstance[size_t(count)] : nullptr;
+  if (!f.instances_) count = 0;
+  int at = 0, points = 0;
+  for (int k = 0; k < f.flameRecordCount_ && at < count; ++k) {
+    FlameRecord& r = f.flames_[k];
+    for (LiveInterval* li = r.liveIntervals; li && at < count; li = li->next) {
+      f.instances_[at++] = {&r, li};
+      points += r.pointCount;
+    }
+  }
+  f.instanceCount_ = count;
+  f.instancePointTotal_ = points;
+}
+
+// Pass 1: every flame grows point by point.
+void FireBuild::pass1(int thread, int threads, int n) {
+  const int begin = int(int64_t(thread) * n / threads), end = int(int64_t(thread + 1) * n / threads);
+  for (int k = begin; k < end && !skipped(); ++k) {
+    growFlame(f.flames_[k]);
+    step(100.0f / float(n));
+  }
+}
+
+void FireBuild::growFlame(FlameRecord& r) {
+  if (r.dead || !r.liveIntervals) {
+    r.dead = 1;
+    return;
+  }
+  FlameGenerator* g = r.generator;
+  void* ctx = g->newPointContext(r);
+  Point3 pos = r.startPos;
+  const int n = r.pointCount;
+  bool visible = false;
+  for (int j = 0; j < n; ++j) {
+    r.points[j] = pos;
+    float d = 0;
+    pos = g->nextPoint(r, j, pos, ctx, d, r.surfaceNormal[j], r.surfacePoint[j]);
+    const float u = n > 1 ? float(j) / float(n - 1) : 0;
+    const float tj = f.FlameTimeAt(u);
+    float fade;
+    if (p.fadeStart <= u && u < p.fadeEnd) fade = 1 - (u - p.fadeStart) * p.fadeScale;
+    else fade = u <= p.fadeEnd ? 1.0f : 0.0f;
+    float a = 0, b = 0;
+    for (LiveInterval* li = r.liveIntervals; li; li = li->next) {
+      a = std::max(a, clamp((tj - li->tStart) / p.historySpan, 0.0f, 1.0f));
+      b = std::max(b, clamp((li->tEnd - tj) / p.historySpan + 1, 0.0f, 1.0f));
+    }
+    r.alpha[j] = b * r.mapValue[j] * a * fade;
+    r.surfaceFactor[j] = 1 - 1 / (d * d + 1);
+    visible = visible || r.alpha[j] > 0;
+  }
+  if (!visible) r.dead = 1;
+  g->freePointContext(ctx);
+}
+
+// Pass 2: distortion, attraction and space-warp dynamics.
+void FireBuild::pass2(int thread, int threads, int n) {
+  const int begin = int(int64_t(thread) * n / threads), end = int(int64_t(thread + 1) * n / threads);
+  for (int k = begin; k < end && !skipped(); ++k) {
+    FlameRecord& r = f.flames_[k];
+    if (!r.dead)
+      for (int j = 1; j < r.pointCount; ++j) r.generator->advancePoint(r, j);
+    step(100.0f / float(n));
+  }
+}

@@ -1,0 +1,38 @@
+// The Fire's per-frame entry point and the viewport rebuild of its shape node.
+#include <chrono>
+
+#include "fire/Fire.h"
+#include "helpers/FlameShapeLink.h"
+#include "host/core.h"
+#include "host/node.h"
+
+void Fire::Update(TimeValue t, Interval&) {
+  LoadFrameParams(t, 1);
+  Prepare(0);
+  // Segment building and the ray casters' rebuild come with shading; the
+  // validity interval is left as it is: the state is rebuilt every frame.
+  mtlEffectFlags_[0] = mtlEffectFlags_[1] = false;
+  shadePreparePending_ = true;
+}
+
+void Fire::rebuildShapeNode(bool reset, TimeValue t, int redraw) {
+  if (!shapeNode_) return;
+  if (reset) {
+    builtTime_ = FIRE_NEVER_BUILT;
+    if (Object* o = shapeNode_->GetObjectRef()) o->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+  }
+  IFlameShape* shape = flameShapeOf(shapeNode_);
+  if (NeedsRebuild(1, t) && shape) {
+    raiseBusy();
+    // The frame snapshot, then the viewport build (not a full render update).
+    LoadFrameParams(t, 1);
+    Prepare(1);
+    lowerBusy();
+    shape->fillFromFire(this, t);
+    Interface* ip = GetCOREInterface();
+    if (redraw == 1 || redraw == 2) ip->RedrawViews(ip->GetTime());
+  }
+  using namespace std::chrono;
+  changeStamp_ =
+      uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}

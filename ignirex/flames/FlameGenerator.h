@@ -1,0 +1,76 @@
+#pragma once
+/// \file Flame sources. Every emitter node of a fire has one generator; the
+/// fire's build passes call it through this interface in a fixed order.
+
+#include "shared/FireBuild.h"
+#include "host/time.h"
+
+class Fire;
+class INode;
+class ProgressWindow;
+
+/// Generator kinds.
+enum GeneratorKind : int { GEN_EMITTER = 0, GEN_SHAPE = 1, GEN_PARTICLE = 2 };
+
+class FlameGenerator {
+ public:
+  FlameGenerator(INode* node, Fire* fire) : node(node), fire(fire) {}
+  /// Frees everything the generator owns; subclasses call release(true) first.
+  virtual ~FlameGenerator();
+
+  virtual int kind() = 0;
+  /// Gathers what the build needs at t; runs on the fire's first worker thread.
+  virtual void prepare(TimeValue t, float tScaled, int mode, ProgressWindow* progress) = 0;
+  /// Frees per-build data and the count arrays; the emitter too when asked.
+  virtual void release(bool deleteEmitter);
+  /// Cumulative killed and spawned counts at t.
+  virtual void getCounts(TimeValue t, int& killed, int& spawned, float share) = 0;
+  /// Number of per-point time steps for beginStep / stepValue.
+  virtual void getStepCount(TimeValue t, int& count) = 0;
+  /// The flame's two widths, drawn from its random state.
+  virtual void randomWidths(FlameRecord& rec, float& startWidth, float& endWidth) = 0;
+  virtual int pointsPerFlame(FlameRecord& rec) = 0;
+  /// Places a new flame.
+  virtual void initFlame(FlameRecord& rec, float emitParams[3], Point3& startPos,
+                         Point3& emitPoint, Point3& emitUVW, Point3& normal, Point3& noisePos,
+                         const Matrix3*& frame) = 0;
+  virtual void beginStep(int i, TimeValue t, TimeValue t2) {}
+  /// Where the flame's base point `p` is at time t.
+  virtual Point3 tracePosition(FlameRecord& rec, Point3 p, TimeValue t) { return rec.startPos; }
+  virtual float stepValue(FlameRecord& rec, TimeValue t) { return 1.0f; }
+  virtual void* newPointContext(FlameRecord& rec) = 0;
+  /// The point after point i (which is at `current`); also the nearest surface of point i.
+  virtual Point3 nextPoint(FlameRecord& rec, int i, Point3 current, void* context,
+                           float& distance, Point3& surfaceNormal, Point3& surfacePoint) = 0;
+  virtual void freePointContext(void* context) = 0;
+  /// Moves point j in the dynamics pass; called for different flames at once.
+  virtual void advancePoint(FlameRecord& rec, int j) {}
+  /// True when flames do not come and go over time.
+  virtual bool isStatic() { return false; }
+  virtual int serialOf(FlameRecord& rec) = 0;
+  /// Share weight for "Per emitter" off; -1 when none.
+  virtual float weight() { return -1.0f; }
+
+  int32_t firstIndex = 0;
+  int32_t endIndex = 0;
+  int32_t serialBase = 0;
+  int32_t stepCount = 0;
+  int32_t* killedPerStep = nullptr;
+  int32_t* spawnedPerStep = nullptr;
+  INode* node;
+  int32_t seed = 0;
+  Fire* fire;
+
+ protected:
+  /// Widths from the next two draws and the fire's width parameters.
+  void standardWidths(FlameRecord& rec, float& startWidth, float& endWidth);
+  /// Killed and spawned counts from the fire's rates, integrated from "...at time".
+  void countsFromRates(TimeValue t, float share, int& killed, int& spawned);
+  void freeCounts();
+};
+
+/// Truncation toward zero, less one for negative values.
+int wholeCount(float v);
+
+/// The generator for a node picked as an emitter; null for a null node.
+FlameGenerator* createGenerator(INode* node, Fire* fire);

@@ -17,9 +17,14 @@ const char* superClassName(SClass_ID s) {
     case ATMOSPHERIC_CLASS_ID: return "atmospheric effect";
     case SHAPE_CLASS_ID: return "shape";
     case HELPER_CLASS_ID: return "helper";
+    case CAMERA_CLASS_ID: return "camera";
+    case LIGHT_CLASS_ID: return "light";
+    case OSM_CLASS_ID: return "modifier";
+    case WSM_OBJECT_CLASS_ID: return "space warp";
+    case WSM_CLASS_ID: return "space-warp binding";
     case TEXMAP_CLASS_ID: return "texture map";
     case RENDER_EFFECT_CLASS_ID: return "render effect";
-    case REF_TARGET_CLASS_ID: return "reference target";
+    case REF_TARGET_CLASS_ID: return "geometry or target";  // one id for both
     default: return "other";
   }
 }

@@ -126,9 +126,9 @@ void TerminalUI::WindowCreated(HWND window) {
   Shown s;
   s.dialog = window;
   s.caption = windowText(window);
-  s.percent = percentOf(int(SendMessage(bar, PBM_GETPOS, 0, 0)),
-                        int(SendMessage(bar, PBM_GETRANGE, 1, 0)),
-                        int(SendMessage(bar, PBM_GETRANGE, 0, 0)));
+  s.percent =
+      percentOf(int(SendMessage(bar, PBM_GETPOS, 0, 0)), int(SendMessage(bar, PBM_GETRANGE, 1, 0)),
+                int(SendMessage(bar, PBM_GETRANGE, 0, 0)));
   s.loggedTenth = s.percent / 10;
   std::lock_guard lock(mutex_);
   open_.push_back(s);

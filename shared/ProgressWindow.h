@@ -23,11 +23,11 @@ class ProgressWindow {
   ProgressWindow(const ProgressWindow&) = delete;
   ProgressWindow& operator=(const ProgressWindow&) = delete;
 
-  HINSTANCE module;  ///< where the dialog template is found
-  int templateId;    ///< the dialog template to create
-  HWND window = nullptr;  ///< the open dialog, or null (written under `lock`)
-  float percent = 0;      ///< accumulated progress, guarded by `lock`
-  float shownPercent = 0; ///< percent at the last display refresh (owner thread)
+  HINSTANCE module;        ///< where the dialog template is found
+  int templateId;          ///< the dialog template to create
+  HWND window = nullptr;   ///< the open dialog, or null (written under `lock`)
+  float percent = 0;       ///< accumulated progress, guarded by `lock`
+  float shownPercent = 0;  ///< percent at the last display refresh (owner thread)
   std::mutex lock;
   /// Set to 1 when the user asks to stop; polled by the workers.
   std::atomic<uint8_t> skip{0};

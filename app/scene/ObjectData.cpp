@@ -92,3 +92,21 @@ void ReadObjectData(Object* obj, const JsonAt& spec) {
   else return;
   obj->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
 }
+
+std::string DescribeObjectData(Object* obj) {
+  if (auto* line = dynamic_cast<SplineShape*>(obj)) {
+    std::string s;
+    for (const Spline3D& spline : line->shape.splines)
+      s += (s.empty() ? "" : "; ") + std::to_string(spline.KnotCount()) + " points, " +
+           (spline.IsClosed() ? "closed" : "open");
+    return s.empty() ? "no points" : s;
+  }
+  if (auto* nurbs = dynamic_cast<NURBSSurfaceObject*>(obj)) {
+    int surfaces = 0;
+    for (int i = 0; i < nurbs->GetNURBSSet().GetNumObjects(); ++i)
+      if (IsNURBSSurfaceType(nurbs->GetNURBSSet().GetNURBSObject(i)->GetType())) ++surfaces;
+    return std::to_string(surfaces) + (surfaces == 1 ? " surface" : " surfaces") + ", " +
+           std::to_string(nurbs->GetTessSteps()) + " steps";
+  }
+  return {};
+}

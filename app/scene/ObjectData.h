@@ -14,3 +14,5 @@ class Object;
 std::vector<std::string> ObjectDataKeys(Object* obj);
 /// Reads those keys of `spec` into `obj`.
 void ReadObjectData(Object* obj, const JsonAt& spec);
+/// A short account of the data of `obj` ("4 points, open"); empty for none.
+std::string DescribeObjectData(Object* obj);

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "host/atmospheric.h"
 #include "host/class_directory.h"
 #include "host/effect.h"
@@ -10,6 +12,7 @@
 #include "host/object.h"
 #include "host/transform_control.h"
 #include "scene/ClassLookup.h"
+#include "scene/ObjectData.h"
 #include "scene/Parameters.h"
 
 namespace {
@@ -54,7 +57,11 @@ std::string InlineParams(Animatable* a) {
 }
 
 std::string ClassWithParams(Animatable* a) {
-  const std::string params = InlineParams(a);
+  std::string params = InlineParams(a);
+  if (auto* obj = dynamic_cast<Object*>(a)) {
+    const std::string data = DescribeObjectData(obj);
+    if (!data.empty()) params = data + (params.empty() ? "" : "; " + params);
+  }
   return RegisteredName(a) + (params.empty() ? "" : " (" + params + ")");
 }
 

@@ -30,7 +30,8 @@ IOResult ReadArray(ILoad* iload, std::vector<T>& items) {
   if (uint64_t(count) * sizeof(T) != iload->Remaining()) return IO_ERROR;
   std::vector<T> loaded(count);
   uint32_t read = 0;
-  if (count && iload->Read(loaded.data(), uint32_t(count * sizeof(T)), &read) != IO_OK) return IO_ERROR;
+  if (count && iload->Read(loaded.data(), uint32_t(count * sizeof(T)), &read) != IO_OK)
+    return IO_ERROR;
   items = std::move(loaded);
   return IO_OK;
 }

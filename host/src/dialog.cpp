@@ -16,30 +16,41 @@ const char* classOf(const DialogControl& c) {
   switch (c.kind) {
     case DialogControlKind::Button:
     case DialogControlKind::CheckBox:
-    case DialogControlKind::Radio: return BUTTON_CLASS;
-    case DialogControlKind::Static: return STATIC_CLASS;
-    case DialogControlKind::Edit: return EDIT_CLASS;
-    case DialogControlKind::ProgressBar: return PROGRESS_CLASS;
-    case DialogControlKind::CustStatus: return CUSTSTATUS_CLASS;
-    case DialogControlKind::ListBox: return LISTBOX_CLASS;
-    case DialogControlKind::ComboBox: return COMBOBOX_CLASS;
-    case DialogControlKind::Custom: return c.className;
+    case DialogControlKind::Radio:
+      return BUTTON_CLASS;
+    case DialogControlKind::Static:
+      return STATIC_CLASS;
+    case DialogControlKind::Edit:
+      return EDIT_CLASS;
+    case DialogControlKind::ProgressBar:
+      return PROGRESS_CLASS;
+    case DialogControlKind::CustStatus:
+      return CUSTSTATUS_CLASS;
+    case DialogControlKind::ListBox:
+      return LISTBOX_CLASS;
+    case DialogControlKind::ComboBox:
+      return COMBOBOX_CLASS;
+    case DialogControlKind::Custom:
+      return c.className;
   }
   return nullptr;
 }
 
 DWORD kindStyle(DialogControlKind kind) {
   switch (kind) {
-    case DialogControlKind::CheckBox: return BS_AUTOCHECKBOX;
-    case DialogControlKind::Radio: return BS_AUTORADIOBUTTON;
+    case DialogControlKind::CheckBox:
+      return BS_AUTOCHECKBOX;
+    case DialogControlKind::Radio:
+      return BS_AUTORADIOBUTTON;
     case DialogControlKind::Button:
-    case DialogControlKind::Edit: return WS_TABSTOP;
-    default: return 0;
+    case DialogControlKind::Edit:
+      return WS_TABSTOP;
+    default:
+      return 0;
   }
 }
 
-HWND createDialog(HINSTANCE module, int templateId, HWND parent, DLGPROC dialogProc,
-                  LPARAM param) {
+HWND createDialog(HINSTANCE module, int templateId, HWND parent, DLGPROC dialogProc, LPARAM param) {
   const DialogTemplate* t = FindDialogTemplate(module, templateId);
   if (!t) return nullptr;
   HWND dialog = createWindow(0, DIALOG_CLASS, t->caption, t->style, 0, 0, unitsToX(t->width),
@@ -53,10 +64,9 @@ HWND createDialog(HINSTANCE module, int templateId, HWND parent, DLGPROC dialogP
   HWND first = nullptr;
   for (int i = 0; i < t->controlCount; ++i) {
     const DialogControl& c = t->controls[i];
-    HWND control = createWindow(0, classOf(c), c.text,
-                                WS_CHILD | WS_VISIBLE | kindStyle(c.kind) | c.style,
-                                unitsToX(c.x), unitsToY(c.y), unitsToX(c.width),
-                                unitsToY(c.height), dialog, c.id, module, nullptr, false);
+    HWND control = createWindow(
+        0, classOf(c), c.text, WS_CHILD | WS_VISIBLE | kindStyle(c.kind) | c.style, unitsToX(c.x),
+        unitsToY(c.y), unitsToX(c.width), unitsToY(c.height), dialog, c.id, module, nullptr, false);
     if (!control) {
       // Its procedure never saw WM_INITDIALOG, so it hears nothing of the teardown.
       withRecord(dialog, 0, [](WindowRecord& r) {
@@ -80,7 +90,8 @@ LRESULT dialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (proc)
     if (INT_PTR handled = proc(hwnd, msg, wParam, lParam)) return handled;
   if (msg == WM_CLOSE) {
-    SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), LPARAM(GetDlgItem(hwnd, IDCANCEL)));
+    SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                LPARAM(GetDlgItem(hwnd, IDCANCEL)));
     return 0;
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);

@@ -141,11 +141,20 @@ IOResult Mesh::Load(ILoad* iload) {
   while ((res = iload->OpenChunk()) == IO_OK) {
     IOResult r = IO_OK;
     switch (iload->CurChunkID()) {
-      case MESH_VERTS_CHUNK: r = ReadArray(iload, loaded.verts); break;
-      case MESH_FACES_CHUNK: r = ReadArray(iload, loaded.faces); break;
-      case MESH_TVERTS_CHUNK: r = ReadArray(iload, loaded.tVerts); break;
-      case MESH_TVFACES_CHUNK: r = ReadArray(iload, loaded.tvFace); break;
-      default: break;
+      case MESH_VERTS_CHUNK:
+        r = ReadArray(iload, loaded.verts);
+        break;
+      case MESH_FACES_CHUNK:
+        r = ReadArray(iload, loaded.faces);
+        break;
+      case MESH_TVERTS_CHUNK:
+        r = ReadArray(iload, loaded.tVerts);
+        break;
+      case MESH_TVFACES_CHUNK:
+        r = ReadArray(iload, loaded.tvFace);
+        break;
+      default:
+        break;
     }
     if (r != IO_OK || iload->CloseChunk() != IO_OK) return IO_ERROR;
   }

@@ -12,12 +12,9 @@ const ParamSpec kBendParams[] = {
     {"axis", TYPE_INT, 2.0f, false},
 };
 const ParamSpec kNoiseParams[] = {
-    {"seed", TYPE_INT, 0.0f, false},
-    {"scale", TYPE_FLOAT, 100.0f},
-    {"fractal", TYPE_BOOL, 0.0f, false},
-    {"roughness", TYPE_FLOAT, 0.0f},
-    {"iterations", TYPE_FLOAT, 6.0f},
-    {"strength", TYPE_POINT3, 0.0f},
+    {"seed", TYPE_INT, 0.0f, false},     {"scale", TYPE_FLOAT, 100.0f},
+    {"fractal", TYPE_BOOL, 0.0f, false}, {"roughness", TYPE_FLOAT, 0.0f},
+    {"iterations", TYPE_FLOAT, 6.0f},    {"strength", TYPE_POINT3, 0.0f},
     {"phase", TYPE_FLOAT, 0.0f},
 };
 
@@ -25,7 +22,8 @@ const ParamSpec kNoiseParams[] = {
 template <class Map>
 void DeformInModSpace(Object* obj, const ModContext& mc, Map map) {
   const Matrix3 toMod = mc.tm, fromMod = Inverse(mc.tm);
-  for (int i = 0, n = obj->NumPoints(); i < n; ++i) obj->SetPoint(i, map(obj->GetPoint(i) * toMod) * fromMod);
+  for (int i = 0, n = obj->NumPoints(); i < n; ++i)
+    obj->SetPoint(i, map(obj->GetPoint(i) * toMod) * fromMod);
   obj->PointsWereChanged();
 }
 
@@ -110,12 +108,14 @@ void NoiseMod::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode*
   // Each axis reads the noise somewhere else of its 256-cell period.
   Point3 offset[3];
   for (int c = 0; c < 3; ++c)
-    for (int k = 0; k < 3; ++k) offset[c][k] = float(Hash(seed * 9u + uint32_t(c * 3 + k)) % 25600u) / 100.0f;
+    for (int k = 0; k < 3; ++k)
+      offset[c][k] = float(Hash(seed * 9u + uint32_t(c * 3 + k)) % 25600u) / 100.0f;
   auto value = [&](const Point3& q) {
     if (!fractal) return noise4(q, phase);
     float sum = 0, freq = 1;
     for (int k = 0; k < int(std::ceil(iterations)); ++k, freq *= 2) {
-      const float part = std::min(1.0f, iterations - float(k));  // a fractional last octave blends in
+      const float part =
+          std::min(1.0f, iterations - float(k));  // a fractional last octave blends in
       sum += part * std::pow(2.0f, -float(k) * (1 - rough)) * noise4(q * freq, phase * freq);
     }
     return sum;

@@ -28,8 +28,10 @@ int FindSpan(const std::vector<double>& U, int order, int numCVs, double u) {
   int lo = p, hi = n + 1;
   while (hi - lo > 1) {
     const int mid = (lo + hi) / 2;
-    if (u < U[mid]) hi = mid;
-    else lo = mid;
+    if (u < U[mid])
+      hi = mid;
+    else
+      lo = mid;
   }
   return lo;
 }
@@ -87,17 +89,15 @@ std::vector<double> SpanSamples(const std::vector<double>& U, int order, int num
 // Whether the knot vector starts (or ends) with `order` equal knots, so the
 // surface's edge is made of the edge CVs alone.
 bool ClampedStart(const std::vector<double>& U, int order) { return U[order - 1] == U[0]; }
-bool ClampedEnd(const std::vector<double>& U, int order) {
-  return U[U.size() - order] == U.back();
-}
+bool ClampedEnd(const std::vector<double>& U, int order) { return U[U.size() - order] == U.back(); }
 
 }  // namespace
 
 // ---- NURBSSurface ------------------------------------------------------------
 
-bool NURBSSurface::SetSurface(int uOrder, int vOrder, int numU, int numV, std::vector<double> uKnots,
-                              std::vector<double> vKnots, std::vector<Point3> cvs,
-                              std::vector<double> weights) {
+bool NURBSSurface::SetSurface(int uOrder, int vOrder, int numU, int numV,
+                              std::vector<double> uKnots, std::vector<double> vKnots,
+                              std::vector<Point3> cvs, std::vector<double> weights) {
   if (!KnotsFit(uKnots, uOrder, numU) || !KnotsFit(vKnots, vOrder, numV)) return false;
   if (int(cvs.size()) != numU * numV) return false;
   if (weights.empty()) weights.assign(cvs.size(), 1.0);
@@ -161,8 +161,10 @@ bool NURBSSurface::Evaluate(double u, double v, Point3& pt, Point3* dPdU, Point3
   double S[3];
   for (int c = 0; c < 3; ++c) S[c] = A[c] / W;
   pt = Point3(S[0], S[1], S[2]);
-  if (dPdU) *dPdU = Point3((Au[0] - Wu * S[0]) / W, (Au[1] - Wu * S[1]) / W, (Au[2] - Wu * S[2]) / W);
-  if (dPdV) *dPdV = Point3((Av[0] - Wv * S[0]) / W, (Av[1] - Wv * S[1]) / W, (Av[2] - Wv * S[2]) / W);
+  if (dPdU)
+    *dPdU = Point3((Au[0] - Wu * S[0]) / W, (Au[1] - Wu * S[1]) / W, (Au[2] - Wu * S[2]) / W);
+  if (dPdV)
+    *dPdV = Point3((Av[0] - Wv * S[0]) / W, (Av[1] - Wv * S[1]) / W, (Av[2] - Wv * S[2]) / W);
   return true;
 }
 
@@ -198,7 +200,9 @@ void NURBSSurface::Tessellate(Mesh& mesh, int steps) const {
         Evaluate(us[i], vs[j], p);
         return p;
       },
-      [&](int i, int j) { return UVVert((us[i] - uMin) / (uMax - uMin), (vs[j] - vMin) / (vMax - vMin), 0.0); });
+      [&](int i, int j) {
+        return UVVert((us[i] - uMin) / (uMax - uMin), (vs[j] - vMin) / (vMax - vMin), 0.0);
+      });
 }
 
 // ---- NURBSSet ----------------------------------------------------------------
@@ -217,7 +221,8 @@ NURBSSet NURBSSet::DeepCopy() const {
 void NURBSSet::Tessellate(Mesh& mesh, int steps) const {
   mesh.Clear();
   for (const auto& o : objects_)
-    if (o && IsNURBSSurfaceType(o->GetType())) static_cast<const NURBSSurface&>(*o).Tessellate(mesh, steps);
+    if (o && IsNURBSSurfaceType(o->GetType()))
+      static_cast<const NURBSSurface&>(*o).Tessellate(mesh, steps);
 }
 
 // ---- NURBSSurfaceObject -----------------------------------------------------------
@@ -314,21 +319,33 @@ IOResult LoadSurface(ILoad* iload, NURBSSet& set) {
         for (int32_t& h : header)
           if (r == IO_OK) r = iload->ReadValue(h);
         break;
-      case SURF_UKNOTS_CHUNK: r = chunks::ReadArray(iload, uk); break;
-      case SURF_VKNOTS_CHUNK: r = chunks::ReadArray(iload, vk); break;
-      case SURF_CVS_CHUNK: r = chunks::ReadArray(iload, cvs); break;
-      case SURF_WEIGHTS_CHUNK: r = chunks::ReadArray(iload, w); break;
-      case ENTRY_NAME_CHUNK: r = iload->ReadString(name); break;
-      default: break;
+      case SURF_UKNOTS_CHUNK:
+        r = chunks::ReadArray(iload, uk);
+        break;
+      case SURF_VKNOTS_CHUNK:
+        r = chunks::ReadArray(iload, vk);
+        break;
+      case SURF_CVS_CHUNK:
+        r = chunks::ReadArray(iload, cvs);
+        break;
+      case SURF_WEIGHTS_CHUNK:
+        r = chunks::ReadArray(iload, w);
+        break;
+      case ENTRY_NAME_CHUNK:
+        r = iload->ReadString(name);
+        break;
+      default:
+        break;
     }
     if (r != IO_OK || iload->CloseChunk() != IO_OK) return IO_ERROR;
   }
   if (res != IO_END) return res;
   auto s = std::make_shared<NURBSSurface>();
   // Counts from the file are checked against the arrays before anything is sized by them.
-  if (header[2] <= 0 || header[3] <= 0 || int64_t(header[2]) * header[3] != int64_t(cvs.size())) return IO_ERROR;
-  if (!s->SetSurface(header[0], header[1], header[2], header[3], std::move(uk), std::move(vk), std::move(cvs),
-                     std::move(w)))
+  if (header[2] <= 0 || header[3] <= 0 || int64_t(header[2]) * header[3] != int64_t(cvs.size()))
+    return IO_ERROR;
+  if (!s->SetSurface(header[0], header[1], header[2], header[3], std::move(uk), std::move(vk),
+                     std::move(cvs), std::move(w)))
     return IO_ERROR;
   s->MatID(MtlID(header[4]));
   s->SetName(name);
@@ -342,8 +359,10 @@ IOResult LoadPoint(ILoad* iload, NURBSSet& set) {
   IOResult res;
   while ((res = iload->OpenChunk()) == IO_OK) {
     IOResult r = IO_OK;
-    if (iload->CurChunkID() == POINT_POS_CHUNK) r = iload->ReadValue(p->pos);
-    else if (iload->CurChunkID() == ENTRY_NAME_CHUNK) r = iload->ReadString(name);
+    if (iload->CurChunkID() == POINT_POS_CHUNK)
+      r = iload->ReadValue(p->pos);
+    else if (iload->CurChunkID() == ENTRY_NAME_CHUNK)
+      r = iload->ReadString(name);
     if (r != IO_OK || iload->CloseChunk() != IO_OK) return IO_ERROR;
   }
   if (res != IO_END) return res;
@@ -379,7 +398,8 @@ IOResult NURBSSurfaceObject::Save(ISave* isave) {
       isave->BeginChunk(NURBS_SURFACE_CHUNK);
       SaveName(isave, o->GetName());
       isave->BeginChunk(SURF_HEADER_CHUNK);
-      for (int32_t h : {s->GetUOrder(), s->GetVOrder(), s->GetNumUCVs(), s->GetNumVCVs(), int(s->MatID())})
+      for (int32_t h :
+           {s->GetUOrder(), s->GetVOrder(), s->GetNumUCVs(), s->GetNumVCVs(), int(s->MatID())})
         isave->WriteValue(h);
       isave->EndChunk();
       chunks::WriteArray(isave, SURF_UKNOTS_CHUNK, s->GetUKnots());
@@ -399,10 +419,17 @@ IOResult NURBSSurfaceObject::Load(ILoad* iload) {
   while ((res = iload->OpenChunk()) == IO_OK) {
     IOResult r = IO_OK;
     switch (iload->CurChunkID()) {
-      case NURBS_STEPS_CHUNK: r = iload->ReadValue(steps); break;
-      case NURBS_SURFACE_CHUNK: r = LoadSurface(iload, loaded); break;
-      case NURBS_POINT_CHUNK: r = LoadPoint(iload, loaded); break;
-      default: break;
+      case NURBS_STEPS_CHUNK:
+        r = iload->ReadValue(steps);
+        break;
+      case NURBS_SURFACE_CHUNK:
+        r = LoadSurface(iload, loaded);
+        break;
+      case NURBS_POINT_CHUNK:
+        r = LoadPoint(iload, loaded);
+        break;
+      default:
+        break;
     }
     if (r != IO_OK || iload->CloseChunk() != IO_OK) return IO_ERROR;
   }
@@ -418,7 +445,8 @@ std::shared_ptr<NURBSSurface> MakeNURBSPlane(float length, float width) {
   // One cubic Bezier patch with its CVs at the Greville points: linear in (u, v).
   std::vector<Point3> cvs;
   for (int j = 0; j < 4; ++j)
-    for (int i = 0; i < 4; ++i) cvs.emplace_back(width * (i / 3.0 - 0.5), length * (j / 3.0 - 0.5), 0.0);
+    for (int i = 0; i < 4; ++i)
+      cvs.emplace_back(width * (i / 3.0 - 0.5), length * (j / 3.0 - 0.5), 0.0);
   const std::vector<double> knots = {0, 0, 0, 0, 1, 1, 1, 1};
   auto s = std::make_shared<NURBSSurface>();
   s->SetSurface(4, 4, 4, 4, knots, knots, std::move(cvs));
@@ -439,7 +467,7 @@ std::shared_ptr<NURBSSurface> MakeNURBSSphere(float radius) {
       w.push_back(cw[i] * mw[j]);
     }
   auto s = std::make_shared<NURBSSurface>();
-  s->SetSurface(3, 3, 9, 5, {0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1}, {0, 0, 0, 0.5, 0.5, 1, 1, 1},
-                std::move(cvs), std::move(w));
+  s->SetSurface(3, 3, 9, 5, {0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1},
+                {0, 0, 0, 0.5, 0.5, 1, 1, 1}, std::move(cvs), std::move(w));
   return s;
 }

@@ -39,7 +39,9 @@ void CheckIndices(const std::string& path, const Parsed& p) {
     size_t at = 0;
     for (size_t f = 0; f < s.mesh.num_face_vertices.size(); ++f) {
       const int count = s.mesh.num_face_vertices[f];
-      if (count < 3) Fail(path, "face " + std::to_string(f + 1) + " of '" + s.name + "' has fewer than 3 vertices");
+      if (count < 3)
+        Fail(path,
+             "face " + std::to_string(f + 1) + " of '" + s.name + "' has fewer than 3 vertices");
       for (int k = 0; k < count; ++k, ++at) {
         const tinyobj::index_t& i = s.mesh.indices[at];
         if (i.vertex_index < 0 || i.vertex_index >= nv)

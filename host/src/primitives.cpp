@@ -66,10 +66,8 @@ const ParamSpec kSphereParams[] = {
     {"hemisphere", TYPE_FLOAT, 0.0f},
 };
 const ParamSpec kCylinderParams[] = {
-    {"radius", TYPE_FLOAT, 15.0f},
-    {"height", TYPE_FLOAT, 50.0f},
-    {"sides", TYPE_INT, 24.0f},
-    {"height segments", TYPE_INT, 1.0f},
+    {"radius", TYPE_FLOAT, 15.0f},   {"height", TYPE_FLOAT, 50.0f},
+    {"sides", TYPE_INT, 24.0f},      {"height segments", TYPE_INT, 1.0f},
     {"cap", TYPE_BOOL, 1.0f, false},
 };
 const ParamSpec kTorusParams[] = {
@@ -117,12 +115,18 @@ void BoxObject::BuildMesh(TimeValue t, Mesh& mesh, Interval& valid) {
   // Grid (i, j) of each side to lattice indices, with dPos/di × dPos/dj outward:
   // top, bottom, front (-Y), back (+Y), right (+X), left (-X).
   static const Side sides[6] = {
-      {[](int i, int, int) { return i; }, [](int, int j, int) { return j; }, [](int, int, int n) { return n; }},
-      {[](int i, int, int) { return i; }, [](int, int j, int n) { return n - j; }, [](int, int, int) { return 0; }},
-      {[](int i, int, int) { return i; }, [](int, int, int) { return 0; }, [](int, int j, int) { return j; }},
-      {[](int i, int, int n) { return n - i; }, [](int, int, int n) { return n; }, [](int, int j, int) { return j; }},
-      {[](int, int, int n) { return n; }, [](int i, int, int) { return i; }, [](int, int j, int) { return j; }},
-      {[](int, int, int) { return 0; }, [](int i, int, int n) { return n - i; }, [](int, int j, int) { return j; }},
+      {[](int i, int, int) { return i; }, [](int, int j, int) { return j; },
+       [](int, int, int n) { return n; }},
+      {[](int i, int, int) { return i; }, [](int, int j, int n) { return n - j; },
+       [](int, int, int) { return 0; }},
+      {[](int i, int, int) { return i; }, [](int, int, int) { return 0; },
+       [](int, int j, int) { return j; }},
+      {[](int i, int, int n) { return n - i; }, [](int, int, int n) { return n; },
+       [](int, int j, int) { return j; }},
+      {[](int, int, int n) { return n; }, [](int i, int, int) { return i; },
+       [](int, int j, int) { return j; }},
+      {[](int, int, int) { return 0; }, [](int i, int, int n) { return n - i; },
+       [](int, int j, int) { return j; }},
   };
   for (int s = 0; s < 6; ++s) {
     const Side& side = sides[s];
@@ -132,7 +136,9 @@ void BoxObject::BuildMesh(TimeValue t, Mesh& mesh, Interval& valid) {
     g.matID = MtlID(s);
     AddGrid(
         mesh, g,
-        [&](int i, int j) { return Point3(xs[side.x(i, j, n)], ys[side.y(i, j, n)], zs[side.z(i, j, n)]); },
+        [&](int i, int j) {
+          return Point3(xs[side.x(i, j, n)], ys[side.y(i, j, n)], zs[side.z(i, j, n)]);
+        },
         [&](int i, int j) { return GridUV(i, j, n, n); });
   }
   Finish(mesh, length * width * height < 0);
@@ -217,7 +223,8 @@ void TorusObject::BuildMesh(TimeValue t, Mesh& mesh, Interval& valid) {
 ConeObject::ConeObject() : SimpleObject(kConeParams) {}
 
 void ConeObject::BuildMesh(TimeValue t, Mesh& mesh, Interval& valid) {
-  const float r1 = std::fabs(FloatParam(RADIUS1, t, valid)), r2 = std::fabs(FloatParam(RADIUS2, t, valid));
+  const float r1 = std::fabs(FloatParam(RADIUS1, t, valid)),
+              r2 = std::fabs(FloatParam(RADIUS2, t, valid));
   const float h = FloatParam(HEIGHT, t, valid);
   const int n = Count(IntParam(SIDES, t, valid), 3);
   if (r1 == 0 && r2 == 0) return;  // a line has no surface

@@ -7,7 +7,7 @@
 namespace {
 // Bezier-shape chunks.
 constexpr uint16_t BEZ_STEPS_CHUNK = 0x0200;
-constexpr uint16_t BEZ_SPLINE_CHUNK = 0x0210;   // holds the two below
+constexpr uint16_t BEZ_SPLINE_CHUNK = 0x0210;  // holds the two below
 constexpr uint16_t SPLINE_CLOSED_CHUNK = 0x0211;
 constexpr uint16_t SPLINE_KNOTS_CHUNK = 0x0212;
 
@@ -152,7 +152,8 @@ void Spline3D::ComputeAutoHandles() {
     const Point3 prev = hasPrev ? knots[(i + n - 1) % n].p : k.p;
     const Point3 next = hasNext ? knots[(i + 1) % n].p : k.p;
     // Catmull-Rom handles; an open end points at its neighbour.
-    const Point3 dir = (hasPrev && hasNext) ? (next - prev) * (1.0f / 6.0f) : (next - prev) * (1.0f / 3.0f);
+    const Point3 dir =
+        (hasPrev && hasNext) ? (next - prev) * (1.0f / 6.0f) : (next - prev) * (1.0f / 3.0f);
     k.outVec = hasNext ? dir : Point3();
     k.inVec = hasPrev ? -dir : Point3();
   }
@@ -240,6 +241,7 @@ IOResult BezierShape::Load(ILoad* iload) {
 void MakeLineShape(BezierShape& shape, const std::vector<Point3>& points, bool closed) {
   shape.NewShape();
   Spline3D& s = shape.NewSpline();
-  for (const Point3& p : points) s.AddKnot(SplineKnot(KTYPE_CORNER, LTYPE_LINE, p, Point3(), Point3()));
+  for (const Point3& p : points)
+    s.AddKnot(SplineKnot(KTYPE_CORNER, LTYPE_LINE, p, Point3(), Point3()));
   s.SetClosed(closed);
 }

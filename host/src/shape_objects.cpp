@@ -1,6 +1,5 @@
-#include "host/shape.h"
-
 #include "chunk_arrays.h"
+#include "host/shape.h"
 
 namespace {
 // Shape-object chunks.
@@ -42,7 +41,8 @@ void ShapeObject::MakeBezier(TimeValue t, BezierShape& shape) {
   shape.NewShape();
   for (const PolyLine& line : poly.lines) {
     Spline3D& s = shape.NewSpline();
-    for (const Point3& p : line.pts) s.AddKnot(SplineKnot(KTYPE_CORNER, LTYPE_LINE, p, Point3(), Point3()));
+    for (const Point3& p : line.pts)
+      s.AddKnot(SplineKnot(KTYPE_CORNER, LTYPE_LINE, p, Point3(), Point3()));
     s.SetClosed(line.closed);
   }
 }
@@ -90,7 +90,9 @@ void SplineShape::SetLine(const std::vector<Point3>& points, bool closed) {
   shape.steps = steps;
 }
 
-void SplineShape::MakePolyShape(TimeValue, PolyShape& poly, int steps) { shape.MakePolyShape(poly, steps); }
+void SplineShape::MakePolyShape(TimeValue, PolyShape& poly, int steps) {
+  shape.MakePolyShape(poly, steps);
+}
 
 bool SplineShape::CurveClosed(TimeValue, int curve) {
   return curve >= 0 && curve < shape.SplineCount() && shape.splines[curve].closed;

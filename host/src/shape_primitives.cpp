@@ -69,14 +69,16 @@ RectangleShape::RectangleShape() : SimpleSpline(kRectangleParams) {}
 
 void RectangleShape::BuildShape(TimeValue t, BezierShape& shape, Interval& valid) {
   const float l = FloatParam(LENGTH, t, valid) / 2, w = FloatParam(WIDTH, t, valid) / 2;
-  MakeLineShape(shape, {Point3(-w, -l, 0.0f), Point3(w, -l, 0.0f), Point3(w, l, 0.0f), Point3(-w, l, 0.0f)},
-                true);
+  MakeLineShape(
+      shape, {Point3(-w, -l, 0.0f), Point3(w, -l, 0.0f), Point3(w, l, 0.0f), Point3(-w, l, 0.0f)},
+      true);
 }
 
 HelixShape::HelixShape() : SimpleSpline(kHelixParams) {}
 
 void HelixShape::BuildShape(TimeValue t, BezierShape& shape, Interval& valid) {
-  const double r1 = std::fabs(FloatParam(RADIUS1, t, valid)), r2 = std::fabs(FloatParam(RADIUS2, t, valid));
+  const double r1 = std::fabs(FloatParam(RADIUS1, t, valid)),
+               r2 = std::fabs(FloatParam(RADIUS2, t, valid));
   const double h = FloatParam(HEIGHT, t, valid), turns = FloatParam(TURNS, t, valid);
   // A knot every quarter turn at most.
   const int n = std::max(1, int(std::ceil(std::fabs(turns) * 4 - 1e-9)));

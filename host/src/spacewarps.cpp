@@ -13,12 +13,9 @@ const ParamSpec kGravityParams[] = {
     {"type", TYPE_INT, 0.0f, false},
 };
 const ParamSpec kWindParams[] = {
-    {"strength", TYPE_FLOAT, 1.0f},
-    {"decay", TYPE_FLOAT, 0.0f},
-    {"type", TYPE_INT, 0.0f, false},
-    {"turbulence", TYPE_FLOAT, 0.0f},
-    {"frequency", TYPE_FLOAT, 0.0f},
-    {"scale", TYPE_FLOAT, 0.1f},
+    {"strength", TYPE_FLOAT, 1.0f},  {"decay", TYPE_FLOAT, 0.0f},
+    {"type", TYPE_INT, 0.0f, false}, {"turbulence", TYPE_FLOAT, 0.0f},
+    {"frequency", TYPE_FLOAT, 0.0f}, {"scale", TYPE_FLOAT, 0.1f},
 };
 const ParamSpec kWaveParams[] = {
     {"amplitude", TYPE_FLOAT, 5.0f},
@@ -30,7 +27,8 @@ const ParamSpec kWaveParams[] = {
 // The push of a force warp at pos: its unit direction and the distance that
 // decays it. Planar: along the warp's −Z axis, distance from its XY plane.
 // Spherical: from pos towards the warp's position (`towards`) or away.
-void Push(const Matrix3& warpTM, const Point3& pos, bool spherical, bool towards, Point3& dir, float& dist) {
+void Push(const Matrix3& warpTM, const Point3& pos, bool spherical, bool towards, Point3& dir,
+          float& dist) {
   const Point3 origin = warpTM.GetTrans();
   if (spherical) {
     const Point3 d = origin - pos;
@@ -79,7 +77,9 @@ void SpaceWarpBinding::SetReference(int i, RefTargetHandle target) {
 
 GravityObject::GravityObject() : ParamObject(kGravityParams) {}
 
-ForceField* GravityObject::GetForceField(INode* node) { return new WarpForce<GravityObject>(this, node); }
+ForceField* GravityObject::GetForceField(INode* node) {
+  return new WarpForce<GravityObject>(this, node);
+}
 
 SimpleWSMMod* GravityObject::CreateWSMMod(INode* warpNode) { return new GravityMod(warpNode); }
 
@@ -114,7 +114,8 @@ Point3 WindObject::ForceAt(TimeValue t, const Matrix3& warpTM, const Point3& pos
     const Point3 q = pos * FloatParam(SCALE, t, valid);
     const float time = float(t) / TIME_TICKSPERSEC * FloatParam(FREQUENCY, t, valid);
     // Three unrelated places of the noise's period, one per axis.
-    static const Point3 offsets[3] = {{0.0f, 0.0f, 0.0f}, {71.3f, 17.9f, 113.1f}, {151.7f, 203.3f, 37.7f}};
+    static const Point3 offsets[3] = {
+        {0.0f, 0.0f, 0.0f}, {71.3f, 17.9f, 113.1f}, {151.7f, 203.3f, 37.7f}};
     for (int c = 0; c < 3; ++c) force[c] += turbulence * noise4(q + offsets[c], time);
   }
   return force * (fade * SPACEWARP_FORCE_UNIT);
@@ -128,7 +129,8 @@ SimpleWSMMod* WaveObject::CreateWSMMod(INode* warpNode) { return new WaveMod(war
 
 Point3 WaveObject::Displace(TimeValue t, const Matrix3& warpTM, const Point3& p) {
   Interval valid = FOREVER;
-  const float amplitude = FloatParam(AMPLITUDE, t, valid), length = FloatParam(WAVELENGTH, t, valid);
+  const float amplitude = FloatParam(AMPLITUDE, t, valid),
+              length = FloatParam(WAVELENGTH, t, valid);
   const float phase = FloatParam(PHASE, t, valid), decay = FloatParam(DECAY, t, valid);
   if (amplitude == 0 || length == 0) return p;
   Point3 q = p * Inverse(warpTM);
@@ -146,6 +148,7 @@ void WaveMod::ModifyObject(TimeValue t, ModContext&, ObjectState* os, INode*) {
   auto* wave = dynamic_cast<WaveObject*>(GetWSMObject(t));
   if (!wave) return;
   const Matrix3 warpTM = warpNode->GetObjectTM(t);
-  for (int i = 0, n = obj->NumPoints(); i < n; ++i) obj->SetPoint(i, wave->Displace(t, warpTM, obj->GetPoint(i)));
+  for (int i = 0, n = obj->NumPoints(); i < n; ++i)
+    obj->SetPoint(i, wave->Displace(t, warpTM, obj->GetPoint(i)));
   obj->PointsWereChanged();
 }

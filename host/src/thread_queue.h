@@ -33,7 +33,7 @@ struct ThreadQueue {
   bool quitPosted = false;
   int quitCode = 0;
   std::deque<std::shared_ptr<SentCall>> sent;
-  std::vector<HWND> needPaint;  // windows of this thread marked for repainting
+  std::vector<HWND> needPaint;   // windows of this thread marked for repainting
   bool handleSignalled = false;  // a thread handle waited on has finished
   bool alive = true;             // false once the thread has ended
 };

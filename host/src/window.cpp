@@ -126,12 +126,13 @@ WindowRecord* findRecord(HWND hwnd) {
   return it == records().end() ? nullptr : it->second.get();
 }
 
-HWND createWindow(DWORD exStyle, const char* className, const char* windowName, DWORD style,
-                  int x, int y, int width, int height, HWND parent, int id, HINSTANCE module,
-                  void* param, bool announceIt) {
+HWND createWindow(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x,
+                  int y, int width, int height, HWND parent, int id, HINSTANCE module, void* param,
+                  bool announceIt) {
   registerBuiltinClasses();
   WNDCLASS wc;
-  if (!className || !(GetClassInfo(module, className, &wc) || GetClassInfo(nullptr, className, &wc)))
+  if (!className ||
+      !(GetClassInfo(module, className, &wc) || GetClassInfo(nullptr, className, &wc)))
     return nullptr;
   bool child = (style & WS_CHILD) != 0;
   if (child && !IsWindow(parent)) return nullptr;
@@ -206,7 +207,8 @@ void notifyProgress(HWND bar, int position, int low, int high) {
     WindowRecord* top = rootOf(findRecord(bar));
     if (top && top->announced && top->handle != bar) root = top->handle;
   }
-  if (UIPresenter* p = presenter.load(); p && root) p->ProgressChanged(root, bar, position, low, high);
+  if (UIPresenter* p = presenter.load(); p && root)
+    p->ProgressChanged(root, bar, position, low, high);
 }
 
 }  // namespace hostui
@@ -246,8 +248,8 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* windowName
 
 bool DestroyWindow(HWND hwnd) {
   DWORD me = GetCurrentThreadId();
-  bool ok = withRecord(hwnd, false,
-                       [me](WindowRecord& r) { return !r.destroying && r.thread == me; });
+  bool ok =
+      withRecord(hwnd, false, [me](WindowRecord& r) { return !r.destroying && r.thread == me; });
   if (ok) destroyTree(hwnd);
   return ok;
 }
@@ -286,11 +288,16 @@ int GetClassName(HWND hwnd, char* buffer, int size) {
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
   return withRecord(hwnd, LONG_PTR(0), [index](WindowRecord& r) -> LONG_PTR {
     switch (index) {
-      case GWLP_WNDPROC: return LONG_PTR(r.proc);
-      case GWLP_HINSTANCE: return LONG_PTR(r.module);
-      case GWLP_ID: return r.id;
-      case GWL_STYLE: return LONG_PTR(r.style);
-      case GWLP_USERDATA: return r.userData;
+      case GWLP_WNDPROC:
+        return LONG_PTR(r.proc);
+      case GWLP_HINSTANCE:
+        return LONG_PTR(r.module);
+      case GWLP_ID:
+        return r.id;
+      case GWL_STYLE:
+        return LONG_PTR(r.style);
+      case GWLP_USERDATA:
+        return r.userData;
     }
     if (index < 0 || size_t(index) + sizeof(LONG_PTR) > r.extra.size()) return 0;
     LONG_PTR v;
@@ -360,7 +367,8 @@ bool EnumChildWindows(HWND parent, BOOL (*callback)(HWND, LPARAM), LPARAM lParam
       HWND h = stack.back();
       stack.pop_back();
       all.push_back(h);
-      if (WindowRecord* c = findRecord(h)) stack.insert(stack.end(), c->children.rbegin(), c->children.rend());
+      if (WindowRecord* c = findRecord(h))
+        stack.insert(stack.end(), c->children.rbegin(), c->children.rend());
     }
   }
   for (HWND h : all)
@@ -383,7 +391,10 @@ bool ShowWindow(HWND hwnd, int command) {
     bool visible = command != SW_HIDE;
     if (command == SW_MINIMIZE || command == SW_SHOWMINIMIZED) r.style |= WS_MINIMIZE;
     if (command == SW_RESTORE || command == SW_SHOWNORMAL) r.style &= ~WS_MINIMIZE;
-    if (visible) r.style |= WS_VISIBLE; else r.style &= ~WS_VISIBLE;
+    if (visible)
+      r.style |= WS_VISIBLE;
+    else
+      r.style &= ~WS_VISIBLE;
     changed = visible != wasVisible;
     return true;
   });
@@ -408,7 +419,10 @@ bool EnableWindow(HWND hwnd, bool enable) {
   bool wasDisabled = false, changed = false;
   bool ok = withRecord(hwnd, false, [&](WindowRecord& r) {
     wasDisabled = (r.style & WS_DISABLED) != 0;
-    if (enable) r.style &= ~WS_DISABLED; else r.style |= WS_DISABLED;
+    if (enable)
+      r.style &= ~WS_DISABLED;
+    else
+      r.style |= WS_DISABLED;
     changed = wasDisabled == enable;
     return true;
   });

@@ -45,9 +45,9 @@ std::mutex& recordMutex();
 WindowRecord* findRecord(HWND hwnd);
 
 /// Creates a window; `announce` tells the presenter (top-level windows only).
-HWND createWindow(DWORD exStyle, const char* className, const char* windowName, DWORD style,
-                  int x, int y, int width, int height, HWND parent, int id, HINSTANCE module,
-                  void* param, bool announce);
+HWND createWindow(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x,
+                  int y, int width, int height, HWND parent, int id, HINSTANCE module, void* param,
+                  bool announce);
 /// Tells the presenter about a top-level window.
 void announce(HWND hwnd);
 /// Calls the window's procedure on this thread (counts WM_PAINT).

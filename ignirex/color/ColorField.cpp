@@ -60,6 +60,7 @@ Color cColorField::lookup(float x, float y, const cPal* out, const cPal* up, Tim
                           int slot) {
   double a = 2.0 * std::atan2(double(y), double(x)) / std::numbers::pi;
   float r = std::sqrt(x * x + y * y);
+  if (r > 1.0f) r = 1.0f;
   Color cOut = out ? out->getColor(r, t, slot) : Color();
   Color cUp = up ? up->getColor(r, t, slot) : Color();
   return Color(cOut.r + (cUp.r - cOut.r) * a, cOut.g + (cUp.g - cOut.g) * a,
@@ -104,18 +105,14 @@ void cColorField::SetReference(int i, RefTargetHandle target) {
   refs.set(i, dynamic_cast<cPal*>(target), i);
 }
 
-RefResult cColorField::NotifyRefChanged(const Interval&, RefTargetHandle target, PartID&,
+RefResult cColorField::NotifyRefChanged(const Interval&, RefTargetHandle, PartID&,
                                         RefMessage message) {
-  if (message == REFMSG_CHANGE) {
-    NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
-    notifyEditor();
-    return REF_STOP;  // passed on above, whole range and all parts
-  }
-  if (message == REFMSG_TARGET_DELETED) {
-    int i = refs.indexOf(target);
-    if (i >= 0) refs.set(i, nullptr, i);
-  }
-  return REF_SUCCEED;
+  // A deleted palette needs nothing here: the host clears its reference
+  // through SetReference, which empties the entry and keeps its type.
+  if (message != REFMSG_CHANGE) return REF_SUCCEED;
+  NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+  notifyEditor();
+  return REF_STOP;  // passed on above, whole range and all parts
 }
 
 ReferenceTarget* cColorField::Clone(RemapDir&) {

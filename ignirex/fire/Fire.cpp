@@ -18,6 +18,12 @@
 #include "host/diag.h"
 #include "host/node.h"
 #include "host/undo.h"
+#include "render/RayCasters.h"
+#if __has_include("render/ScanlineCaster.h") && __has_include("render/SubdivTree.h")
+#include "render/ScanlineCaster.h"
+#include "render/SubdivTree.h"
+#define CASTERS_READY 1
+#endif
 
 namespace {
 constexpr const char* UNIT = "Fire";
@@ -65,6 +71,10 @@ Fire::Fire(bool loading) : MultiBlock(FireBlockDescs, FIRE_BLOCK_COUNT) {
     if (colorField_) colorField_->reset();
     lowerBusy();
   }
+#ifdef CASTERS_READY
+  rayCasters_[0] = new (std::nothrow) ScanlineCaster;
+  rayCasters_[1] = new (std::nothrow) SubdivTree;
+#endif
   int processors = GetCOREInterface()->NumberOfProcessors();
   threadCount_ = processors < 2 ? 1 : processors;
 }
@@ -77,6 +87,10 @@ Fire::~Fire() {
   freeBuildTables();
   for (FlameGenerator* g : generators_) delete g;
   generators_.clear();
+  for (RayCaster*& caster : rayCasters_) {
+    delete caster;
+    caster = nullptr;
+  }
 }
 
 Class_ID Fire::ClassID() { return FIRE_CLASS_ID; }
@@ -303,8 +317,11 @@ int Fire::RenderBegin(TimeValue, unsigned long) {
 }
 
 int Fire::RenderEnd(TimeValue) {
-  // The ray casters and the segment array of the frame are released here
-  // once shading exists; the flame build stays until the next Prepare.
+  // The frame's segments go; the flame build stays until the next Prepare.
+  for (RayCaster* caster : rayCasters_)
+    if (caster) caster->releaseData();
+  segments_.clear();
+  segments_.shrink_to_fit();
   return 1;
 }
 

@@ -13,6 +13,8 @@
 #include "frame/MultiBlock.h"
 #include "host/atmospheric.h"
 #include "host/node_picking.h"
+#include "render/FlameSegment.h"
+#include "render/PixelRecords.h"
 #include "shared/FireBuild.h"
 #include "shared/ProgressWindow.h"
 
@@ -20,6 +22,7 @@ class cColorField;
 class FlameGenerator;
 class FlameEmitter;
 class FirePanelLink;
+class RayCaster;
 class INode;
 
 // Reference indices with fixed meanings (the first 16 slots of the list).
@@ -87,6 +90,10 @@ class Fire : public Atmospheric, public MultiBlock, public IFireBuild, public IN
   int RenderBegin(TimeValue t, unsigned long flags) override;
   int RenderEnd(TimeValue t) override;
   void Update(TimeValue t, Interval& valid) override;
+  /// Shades the camera-space segment p0-p1: the fire's light is composited
+  /// over `color`, and `trans` takes the fire's transmittance.
+  void Shade(ShadeContext& sc, const Point3& p0, const Point3& p1, Color& color, Color& trans,
+             bool isBG) override;
 
   // Gizmos: the type-2 references in list order.
   int NumGizmos() override;
@@ -163,6 +170,17 @@ class Fire : public Atmospheric, public MultiBlock, public IFireBuild, public IN
   const std::vector<GizmoSample*>& gizmoHistory() const { return gizmoHistory_; }
   void setPanel(FirePanelLink* panel) { panel_ = panel; }
 
+  // Shading data of the frame.
+  const std::vector<FlameSegment>& segments() const { return segments_; }
+  const Box3& fireBounds() const { return bounds_; }
+  /// 0 the scanline caster, 1 the subdivision tree.
+  RayCaster* rayCaster(int i) const { return rayCasters_[i]; }
+  const PixelRecords& pixelRecords() const { return pixels_; }
+  /// Whether the material-ID effect asked for the depth records this frame.
+  bool wantsDepthRecords() const { return mtlEffectFlags_[0]; }
+  /// While a renderer drives the fire step by step, Shade does nothing.
+  void setStepwiseActive(bool on) { stepwiseActive_ = on; }
+
   /// Refills the flame shape node from a viewport build at t (reset forgets
   /// the last build first); `redraw` 1 or 2 redraws the views.
   void rebuildShapeNode(bool reset, TimeValue t, int redraw);
@@ -211,6 +229,12 @@ class Fire : public Atmospheric, public MultiBlock, public IFireBuild, public IN
   bool firstShadeCall_ = true;
   bool shadePreparePending_ = false;
   bool mtlEffectFlags_[2] = {false, false};
+  bool stepwiseActive_ = false;
+  std::vector<FlameSegment> segments_;
+  Box3 bounds_;
+  RayCaster* rayCasters_[2] = {nullptr, nullptr};
+  PixelRecords pixels_;
+  float cameraCache_[9] = {};
 };
 
 class IFlameShape;

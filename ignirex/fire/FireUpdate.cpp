@@ -5,14 +5,19 @@
 #include "helpers/FlameShapeLink.h"
 #include "host/core.h"
 #include "host/node.h"
+#include "render/RayCasters.h"
 
 void Fire::Update(TimeValue t, Interval&) {
   LoadFrameParams(t, 1);
   Prepare(0);
-  // Segment building and the ray casters' rebuild come with shading; the
-  // validity interval is left as it is: the state is rebuilt every frame.
-  mtlEffectFlags_[0] = mtlEffectFlags_[1] = false;
+  bounds_ = buildSegments(instances_, instanceCount_, instancePointTotal_, params_, segments_);
   shadePreparePending_ = true;
+  for (RayCaster* caster : rayCasters_)
+    if (caster) caster->init(this, segments_.data(), int(segments_.size()), bounds_, instanceCount_);
+  // The material-ID effect asks for its records again when it lists this fire.
+  mtlEffectFlags_[0] = mtlEffectFlags_[1] = false;
+  pixels_.free();
+  // The validity interval is left as it is: the state is rebuilt every frame.
 }
 
 void Fire::rebuildShapeNode(bool reset, TimeValue t, int redraw) {

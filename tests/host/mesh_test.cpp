@@ -177,7 +177,8 @@ TEST(MeshStream, RoundTripsAndRefusesDamage) {
 
   // A face index past the vertices: refused, the mesh stays as it was.
   std::vector<uint8_t> bad = bytes;
-  // Chunk 1 header (6) + vertex chunk (6 + 4 + 48) + face chunk header (6) + count (4) = first face.
+  // Chunk 1 header (6) + vertex chunk (6 + 4 + 48) + face chunk header (6) + count (4) = first
+  // face.
   const size_t firstFace = 6 + 6 + 4 + 4 * 12 + 6 + 4;
   bad[firstFace] = 200;
   Mesh kept;
@@ -219,7 +220,7 @@ struct PrimitiveCase {
   int faces;
   Box3 bounds;
   double area;
-  double volume;  // 0 for open meshes
+  double volume;     // 0 for open meshes
   double tolerance;  // relative, for area and volume
 };
 
@@ -228,8 +229,10 @@ SimpleObject* SetParams(SimpleObject* obj, const std::map<std::string, float>& p
   for (const auto& [name, value] : params) {
     int i = FindParamByName(pb, name);
     EXPECT_GE(i, 0) << name;
-    if (pb->GetParameterType(i) == TYPE_FLOAT) pb->SetValue(i, 0, value);
-    else pb->SetValue(i, 0, int(value));
+    if (pb->GetParameterType(i) == TYPE_FLOAT)
+      pb->SetValue(i, 0, value);
+    else
+      pb->SetValue(i, 0, int(value));
   }
   return obj;
 }
@@ -238,28 +241,86 @@ TEST(Primitives, FaceCountsBoundsAreasAndOutwardFaces) {
   const double pi = M_PI;
   const double coneSlant = std::sqrt(25.0 + 100.0);
   const PrimitiveCase cases[] = {
-      {"plane", [] { return new PlaneObject; }, {{"length", 100}, {"width", 50}, {"segments", 4}},
-       32, Box3({-25, -50, 0}, {25, 50, 0}), 5000, 0, 1e-6},
-      {"box", [] { return new BoxObject; }, {{"length", 10}, {"width", 20}, {"height", 30}, {"segments", 2}},
-       48, Box3({-10, -5, 0}, {10, 5, 30}), 2200, 6000, 1e-6},
-      {"box of negative height", [] { return new BoxObject; }, {{"length", 10}, {"width", 20}, {"height", -30}},
-       12, Box3({-10, -5, -30}, {10, 5, 0}), 2200, 6000, 1e-6},
-      {"fine sphere", [] { return new SphereObject; }, {{"radius", 10}, {"segments", 256}},
-       256 * 126 * 2 + 2 * 256, Box3({-10, -10, -10}, {10, 10, 10}), 4 * pi * 100, 4.0 / 3 * pi * 1000, 1e-3},
-      {"hemisphere", [] { return new SphereObject; }, {{"radius", 10}, {"segments", 128}, {"hemisphere", 0.5f}},
-       128 * 31 * 2 + 128 + 128, Box3({-10, -10, 0}, {10, 10, 10}), 3 * pi * 100, 2.0 / 3 * pi * 1000, 2e-3},
-      {"capped cylinder", [] { return new CylinderObject; },
+      {"plane",
+       [] { return new PlaneObject; },
+       {{"length", 100}, {"width", 50}, {"segments", 4}},
+       32,
+       Box3({-25, -50, 0}, {25, 50, 0}),
+       5000,
+       0,
+       1e-6},
+      {"box",
+       [] { return new BoxObject; },
+       {{"length", 10}, {"width", 20}, {"height", 30}, {"segments", 2}},
+       48,
+       Box3({-10, -5, 0}, {10, 5, 30}),
+       2200,
+       6000,
+       1e-6},
+      {"box of negative height",
+       [] { return new BoxObject; },
+       {{"length", 10}, {"width", 20}, {"height", -30}},
+       12,
+       Box3({-10, -5, -30}, {10, 5, 0}),
+       2200,
+       6000,
+       1e-6},
+      {"fine sphere",
+       [] { return new SphereObject; },
+       {{"radius", 10}, {"segments", 256}},
+       256 * 126 * 2 + 2 * 256,
+       Box3({-10, -10, -10}, {10, 10, 10}),
+       4 * pi * 100,
+       4.0 / 3 * pi * 1000,
+       1e-3},
+      {"hemisphere",
+       [] { return new SphereObject; },
+       {{"radius", 10}, {"segments", 128}, {"hemisphere", 0.5f}},
+       128 * 31 * 2 + 128 + 128,
+       Box3({-10, -10, 0}, {10, 10, 10}),
+       3 * pi * 100,
+       2.0 / 3 * pi * 1000,
+       2e-3},
+      {"capped cylinder",
+       [] { return new CylinderObject; },
        {{"radius", 5}, {"height", 10}, {"sides", 128}, {"height segments", 3}},
-       128 * 3 * 2 + 2 * 128, Box3({-5, -5, 0}, {5, 5, 10}), 2 * pi * 50 + 2 * pi * 25, pi * 250, 1e-3},
-      {"open cylinder", [] { return new CylinderObject; }, {{"radius", 5}, {"height", 10}, {"sides", 128}, {"cap", 0}},
-       256, Box3({-5, -5, 0}, {5, 5, 10}), 2 * pi * 50, 0, 1e-3},
-      {"torus", [] { return new TorusObject; }, {{"radius1", 10}, {"radius2", 2}, {"segments", 128}, {"sides", 64}},
-       128 * 64 * 2, Box3({-12, -12, -2}, {12, 12, 2}), 4 * pi * pi * 20, 2 * pi * pi * 40, 3e-3},
-      {"pointed cone", [] { return new ConeObject; }, {{"radius1", 5}, {"radius2", 0}, {"height", 10}, {"sides", 128}},
-       256, Box3({-5, -5, 0}, {5, 5, 10}), pi * 5 * (5 + coneSlant), pi * 250 / 3, 1e-3},
-      {"truncated cone", [] { return new ConeObject; }, {{"radius1", 5}, {"radius2", 2}, {"height", 4}, {"sides", 128}},
-       128 * 2 + 2 * 128, Box3({-5, -5, 0}, {5, 5, 4}), pi * (5 + 2) * 5 + pi * 25 + pi * 4,
-       pi * 4 / 3 * (25 + 10 + 4), 1e-3},
+       128 * 3 * 2 + 2 * 128,
+       Box3({-5, -5, 0}, {5, 5, 10}),
+       2 * pi * 50 + 2 * pi * 25,
+       pi * 250,
+       1e-3},
+      {"open cylinder",
+       [] { return new CylinderObject; },
+       {{"radius", 5}, {"height", 10}, {"sides", 128}, {"cap", 0}},
+       256,
+       Box3({-5, -5, 0}, {5, 5, 10}),
+       2 * pi * 50,
+       0,
+       1e-3},
+      {"torus",
+       [] { return new TorusObject; },
+       {{"radius1", 10}, {"radius2", 2}, {"segments", 128}, {"sides", 64}},
+       128 * 64 * 2,
+       Box3({-12, -12, -2}, {12, 12, 2}),
+       4 * pi * pi * 20,
+       2 * pi * pi * 40,
+       3e-3},
+      {"pointed cone",
+       [] { return new ConeObject; },
+       {{"radius1", 5}, {"radius2", 0}, {"height", 10}, {"sides", 128}},
+       256,
+       Box3({-5, -5, 0}, {5, 5, 10}),
+       pi * 5 * (5 + coneSlant),
+       pi * 250 / 3,
+       1e-3},
+      {"truncated cone",
+       [] { return new ConeObject; },
+       {{"radius1", 5}, {"radius2", 2}, {"height", 4}, {"sides", 128}},
+       128 * 2 + 2 * 128,
+       Box3({-5, -5, 0}, {5, 5, 4}),
+       pi * (5 + 2) * 5 + pi * 25 + pi * 4,
+       pi * 4 / 3 * (25 + 10 + 4),
+       1e-3},
   };
   for (const PrimitiveCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -334,12 +395,18 @@ TEST(GeometryClasses, RegisteredByNameWithTheirIds) {
     Class_ID id;
   };
   const Entry entries[] = {
-      {"plane", GEOMOBJECT_CLASS_ID, PLANE_CLASS_ID},       {"box", GEOMOBJECT_CLASS_ID, BOX_CLASS_ID},
-      {"sphere", GEOMOBJECT_CLASS_ID, SPHERE_CLASS_ID},     {"cylinder", GEOMOBJECT_CLASS_ID, CYLINDER_CLASS_ID},
-      {"torus", GEOMOBJECT_CLASS_ID, TORUS_CLASS_ID},       {"cone", GEOMOBJECT_CLASS_ID, CONE_CLASS_ID},
-      {"mesh", GEOMOBJECT_CLASS_ID, triObjectClassID},      {"line", SHAPE_CLASS_ID, splineShapeClassID},
-      {"circle", SHAPE_CLASS_ID, CIRCLE_CLASS_ID},          {"arc", SHAPE_CLASS_ID, ARC_CLASS_ID},
-      {"rectangle", SHAPE_CLASS_ID, RECTANGLE_CLASS_ID},    {"helix", SHAPE_CLASS_ID, HELIX_CLASS_ID},
+      {"plane", GEOMOBJECT_CLASS_ID, PLANE_CLASS_ID},
+      {"box", GEOMOBJECT_CLASS_ID, BOX_CLASS_ID},
+      {"sphere", GEOMOBJECT_CLASS_ID, SPHERE_CLASS_ID},
+      {"cylinder", GEOMOBJECT_CLASS_ID, CYLINDER_CLASS_ID},
+      {"torus", GEOMOBJECT_CLASS_ID, TORUS_CLASS_ID},
+      {"cone", GEOMOBJECT_CLASS_ID, CONE_CLASS_ID},
+      {"mesh", GEOMOBJECT_CLASS_ID, triObjectClassID},
+      {"line", SHAPE_CLASS_ID, splineShapeClassID},
+      {"circle", SHAPE_CLASS_ID, CIRCLE_CLASS_ID},
+      {"arc", SHAPE_CLASS_ID, ARC_CLASS_ID},
+      {"rectangle", SHAPE_CLASS_ID, RECTANGLE_CLASS_ID},
+      {"helix", SHAPE_CLASS_ID, HELIX_CLASS_ID},
   };
   for (const Entry& e : entries) {
     SCOPED_TRACE(e.name);

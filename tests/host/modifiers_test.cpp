@@ -37,8 +37,10 @@ std::vector<Point3> Apply(Modifier& mod, const std::vector<Point3>& pts, TimeVal
 
 void Set(ParamObject<Modifier>& mod, int i, float v) {
   IParamBlock* pb = mod.GetParamBlock();
-  if (pb->GetParameterType(i) == TYPE_FLOAT) pb->SetValue(i, 0, v);
-  else pb->SetValue(i, 0, int(v));
+  if (pb->GetParameterType(i) == TYPE_FLOAT)
+    pb->SetValue(i, 0, v);
+  else
+    pb->SetValue(i, 0, int(v));
 }
 
 TEST(Bend, NinetyDegreesAboutEachAxis) {
@@ -122,8 +124,9 @@ TEST(Noise, DeterministicAndZeroStrengthIsIdentity) {
     int param;
     float value;
   };
-  for (const Change& c : {Change{"seed", NoiseMod::SEED, 3}, Change{"fractal", NoiseMod::FRACTAL, 1},
-                          Change{"phase", NoiseMod::PHASE, 0.5f}}) {
+  for (const Change& c :
+       {Change{"seed", NoiseMod::SEED, 3}, Change{"fractal", NoiseMod::FRACTAL, 1},
+        Change{"phase", NoiseMod::PHASE, 0.5f}}) {
     SCOPED_TRACE(c.what);
     NoiseMod other;
     Set(other, NoiseMod::SCALE, 10);

@@ -25,7 +25,8 @@ double Area(const Mesh& m) {
 
 double Volume(const Mesh& m) {
   double v = 0;
-  for (const Face& f : m.faces) v += double(m.verts[f.v[0]] % (m.verts[f.v[1]] ^ m.verts[f.v[2]])) / 6.0;
+  for (const Face& f : m.faces)
+    v += double(m.verts[f.v[0]] % (m.verts[f.v[1]] ^ m.verts[f.v[2]])) / 6.0;
   return v;
 }
 
@@ -50,7 +51,8 @@ std::shared_ptr<NURBSSurface> Bumpy() {
       w.push_back(1.0 + 0.3 * ((i + 2 * j) % 3));
     }
   auto s = std::make_shared<NURBSSurface>();
-  EXPECT_TRUE(s->SetSurface(3, 4, 5, 4, {0, 0, 0, 0.3, 0.8, 1, 1, 1}, {0, 0, 0, 0, 2, 2, 2, 2}, cvs, w));
+  EXPECT_TRUE(
+      s->SetSurface(3, 4, 5, 4, {0, 0, 0, 0.3, 0.8, 1, 1, 1}, {0, 0, 0, 0, 2, 2, 2, 2}, cvs, w));
   return s;
 }
 
@@ -116,11 +118,12 @@ TEST(NURBSSurface, DerivativesMatchFiniteDifferences) {
 TEST(NURBSSurface, RefusesInconsistentData) {
   const std::vector<Point3> cvs(4);
   NURBSSurface s;
-  EXPECT_FALSE(s.SetSurface(2, 2, 2, 2, {0, 0, 1}, {0, 0, 1, 1}, cvs));            // too few knots
-  EXPECT_FALSE(s.SetSurface(2, 2, 2, 2, {0, 1, 0, 1}, {0, 0, 1, 1}, cvs));         // decreasing
-  EXPECT_FALSE(s.SetSurface(2, 2, 2, 2, {0, 0, 0, 0}, {0, 0, 1, 1}, cvs));         // empty range
-  EXPECT_FALSE(s.SetSurface(2, 2, 2, 2, {0, 0, 1, 1}, {0, 0, 1, 1}, cvs, {1, 1, 0, 1}));  // zero weight
-  EXPECT_FALSE(s.SetSurface(1, 2, 2, 2, {0, 0, 1}, {0, 0, 1, 1}, cvs));            // order 1
+  EXPECT_FALSE(s.SetSurface(2, 2, 2, 2, {0, 0, 1}, {0, 0, 1, 1}, cvs));     // too few knots
+  EXPECT_FALSE(s.SetSurface(2, 2, 2, 2, {0, 1, 0, 1}, {0, 0, 1, 1}, cvs));  // decreasing
+  EXPECT_FALSE(s.SetSurface(2, 2, 2, 2, {0, 0, 0, 0}, {0, 0, 1, 1}, cvs));  // empty range
+  EXPECT_FALSE(
+      s.SetSurface(2, 2, 2, 2, {0, 0, 1, 1}, {0, 0, 1, 1}, cvs, {1, 1, 0, 1}));  // zero weight
+  EXPECT_FALSE(s.SetSurface(1, 2, 2, 2, {0, 0, 1}, {0, 0, 1, 1}, cvs));          // order 1
   EXPECT_FALSE(s.IsValid());
   Point3 p;
   EXPECT_FALSE(s.Evaluate(0.5, 0.5, p));

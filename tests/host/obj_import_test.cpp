@@ -8,7 +8,9 @@
 
 namespace {
 
-std::string Fixture(const char* name) { return std::string(IGNIREX_TEST_DIR) + "/host/fixtures/" + name; }
+std::string Fixture(const char* name) {
+  return std::string(IGNIREX_TEST_DIR) + "/host/fixtures/" + name;
+}
 
 TEST(ObjImport, TriangulatesAndKeepsTextureMaterialAndSmoothing) {
   std::unique_ptr<TriObject> tri(ImportOBJ(Fixture("square_uv.obj")));

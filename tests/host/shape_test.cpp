@@ -24,8 +24,10 @@ void SetParam(ParamObject<ShapeObject>& shape, const char* name, float v) {
   IParamBlock* pb = shape.GetParamBlock();
   int i = FindParamByName(pb, name);
   ASSERT_GE(i, 0) << name;
-  if (pb->GetParameterType(i) == TYPE_FLOAT) pb->SetValue(i, 0, v);
-  else pb->SetValue(i, 0, int(v));
+  if (pb->GetParameterType(i) == TYPE_FLOAT)
+    pb->SetValue(i, 0, v);
+  else
+    pb->SetValue(i, 0, int(v));
 }
 
 TEST(PolyLine, SegmentCounts) {
@@ -37,7 +39,8 @@ TEST(PolyLine, SegmentCounts) {
   EXPECT_EQ(line.Segments(), 7);
   line.Close();
   EXPECT_EQ(line.Segments(), 8);
-  EXPECT_NEAR(line.CurveLength(), 7 * std::sqrt(2.0f) + std::sqrt(50.0f), 1e-5f);  // closing (7, 1) to (0, 0)
+  EXPECT_NEAR(line.CurveLength(), 7 * std::sqrt(2.0f) + std::sqrt(50.0f),
+              1e-5f);  // closing (7, 1) to (0, 0)
 }
 
 TEST(ShapeToPolyline, ClosedCircleOfFourKnotsWithTwoSteps) {
@@ -170,8 +173,10 @@ TEST(Spline3D, CurveParameterAndTangents) {
 TEST(SplineShape, DeformsOverKnotsAndHandles) {
   SplineShape shape;
   Spline3D& s = shape.shape.NewSpline();
-  s.AddKnot(SplineKnot(KTYPE_BEZIER, LTYPE_CURVE, Point3(0, 0, 0), Point3(-1, 0, 0), Point3(1, 0, 0)));
-  s.AddKnot(SplineKnot(KTYPE_BEZIER, LTYPE_CURVE, Point3(5, 0, 0), Point3(-1, 0, 0), Point3(1, 0, 0)));
+  s.AddKnot(
+      SplineKnot(KTYPE_BEZIER, LTYPE_CURVE, Point3(0, 0, 0), Point3(-1, 0, 0), Point3(1, 0, 0)));
+  s.AddKnot(
+      SplineKnot(KTYPE_BEZIER, LTYPE_CURVE, Point3(5, 0, 0), Point3(-1, 0, 0), Point3(1, 0, 0)));
   ASSERT_TRUE(shape.IsDeformable());
   ASSERT_EQ(shape.NumPoints(), 6);
   EXPECT_EQ(shape.GetPoint(0), Point3(-1, 0, 0));  // in handle, knot, out handle

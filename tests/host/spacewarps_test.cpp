@@ -70,7 +70,8 @@ TEST_F(SpaceWarpTest, WindPushesAwayAndTurbulenceVariesDeterministically) {
   const Point3 a = Scaled(*field, {3.3f, 1.7f, 0.2f}), b = Scaled(*field, {13.9f, -4.1f, 6.5f});
   EXPECT_EQ(a, Scaled(*field, {3.3f, 1.7f, 0.2f}));
   EXPECT_NE(a, b);
-  EXPECT_NE(a, Scaled(*field, {3.3f, 1.7f, 0.2f}, TIME_TICKSPERSEC / 3));  // frequency moves it in time
+  EXPECT_NE(
+      a, Scaled(*field, {3.3f, 1.7f, 0.2f}, TIME_TICKSPERSEC / 3));  // frequency moves it in time
   EXPECT_LE((a - Point3(0, 0, -1)).Length(), 3 * std::sqrt(3.0f) * 1.1f);
 }
 

@@ -173,8 +173,8 @@ TEST_F(ThreadsTest, WaitLoopOverManyThreads) {
   std::vector<HANDLE> all = running;
   int wakeups = 0;
   while (!running.empty()) {
-    DWORD r = MsgWaitForMultipleObjects(DWORD(running.size()), running.data(), false, 200,
-                                        QS_ALLINPUT);
+    DWORD r =
+        MsgWaitForMultipleObjects(DWORD(running.size()), running.data(), false, 200, QS_ALLINPUT);
     ASSERT_NE(r, WAIT_FAILED);
     if (r < WAIT_OBJECT_0 + running.size()) {
       std::swap(running[r - WAIT_OBJECT_0], running.back());

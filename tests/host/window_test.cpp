@@ -20,13 +20,20 @@ std::vector<std::string> seen;
 
 std::string name(UINT msg) {
   switch (msg) {
-    case WM_CREATE: return "WM_CREATE";
-    case WM_DESTROY: return "WM_DESTROY";
-    case WM_NCDESTROY: return "WM_NCDESTROY";
-    case WM_INITDIALOG: return "WM_INITDIALOG";
-    case WM_COMMAND: return "WM_COMMAND";
-    case WM_CLOSE: return "WM_CLOSE";
-    default: return "";
+    case WM_CREATE:
+      return "WM_CREATE";
+    case WM_DESTROY:
+      return "WM_DESTROY";
+    case WM_NCDESTROY:
+      return "WM_NCDESTROY";
+    case WM_INITDIALOG:
+      return "WM_INITDIALOG";
+    case WM_COMMAND:
+      return "WM_COMMAND";
+    case WM_CLOSE:
+      return "WM_CLOSE";
+    default:
+      return "";
   }
 }
 
@@ -416,15 +423,17 @@ class WindowThread {
  public:
   WindowThread() {
     std::latch ready(1);
-    thread_ = CreateThread([this, &ready] {
-      window = CreateWindowEx(0, "RecordingControl", "remote", WS_POPUP, 0, 0, 1, 1, nullptr, 0,
-                              testModule(), nullptr);
-      SetWindowLongPtr(window, GWLP_WNDPROC, LONG_PTR(&WindowThread::proc));
-      ready.count_down();
-      MSG m;
-      while (GetMessage(&m, nullptr, 0, 0)) DispatchMessage(&m);
-      DestroyWindow(window);
-    }, &id);
+    thread_ = CreateThread(
+        [this, &ready] {
+          window = CreateWindowEx(0, "RecordingControl", "remote", WS_POPUP, 0, 0, 1, 1, nullptr, 0,
+                                  testModule(), nullptr);
+          SetWindowLongPtr(window, GWLP_WNDPROC, LONG_PTR(&WindowThread::proc));
+          ready.count_down();
+          MSG m;
+          while (GetMessage(&m, nullptr, 0, 0)) DispatchMessage(&m);
+          DestroyWindow(window);
+        },
+        &id);
     ready.wait();
   }
   ~WindowThread() {
@@ -535,10 +544,9 @@ TEST_F(WindowTest, PresenterHearsOfTopLevelWindowsAndWhatTheyShow) {
   DestroyWindow(dlg);
   SetUIPresenter(nullptr);
   EXPECT_FALSE(IsWindow(child));
-  EXPECT_EQ(presenter.calls,
-            (std::vector<std::string>{"created", "caption: Pass 1: fire",
-                                      "text 40: 1.0 % completed", "bar 30: 1 of 0..100",
-                                      "destroyed"}));
+  EXPECT_EQ(presenter.calls, (std::vector<std::string>{"created", "caption: Pass 1: fire",
+                                                       "text 40: 1.0 % completed",
+                                                       "bar 30: 1 of 0..100", "destroyed"}));
   for (HWND w : presenter.windows) EXPECT_EQ(w, dlg);
   for (DWORD t : presenter.threads) EXPECT_EQ(t, GetCurrentThreadId());
 }

@@ -231,6 +231,16 @@ TEST_F(PaletteTest, TextAtTheCurrentTime) {
   ASSERT_TRUE(pal->readText("P", "k", file.c_str(), true));
   EXPECT_EQ(pal->getKnotColor(1, 480), blue);
   EXPECT_EQ(pal->getKnotColor(1, 0), black);
+
+  // Another count: the new knots are set at 0 whatever the flag, so even
+  // with the animate button on they get no keys.
+  SetAnimateOn(true);
+  IniWriteString("P", "k", "3 (0 0 0 0) (0.5 1 0 0) (1 0 0 1)", file);
+  ASSERT_TRUE(pal->readText("P", "k", file.c_str(), true));
+  SetAnimateOn(false);
+  ASSERT_EQ(pal->knotCount(), 3);
+  EXPECT_FALSE(pal->anyKeyAt(480));
+  EXPECT_EQ(pal->getKnotColor(1, 0), red);
 }
 
 TEST_F(PaletteTest, LegacyStreamForm) {
@@ -246,6 +256,10 @@ TEST_F(PaletteTest, LegacyStreamForm) {
   save.BeginChunk(4);
   save.WriteValue(int32_t(-1));
   save.EndChunk();
+  save.BeginChunk(5);  // a count far beyond what follows
+  save.WriteValue(int32_t(0x7FFFFFFF));
+  save.WriteValue(0.5f);
+  save.EndChunk();
 
   FillPalette(*pal, {{0.0f, green}, {0.5f, green}, {1.0f, green}});
   ILoad load(save.Bytes());
@@ -256,7 +270,7 @@ TEST_F(PaletteTest, LegacyStreamForm) {
   EXPECT_EQ(pal->getKnotColor(1, 0), blue);
   ASSERT_EQ(load.CloseChunk(), IO_OK);
 
-  for (int chunk : {3, 4}) {
+  for (int chunk : {3, 4, 5}) {
     ASSERT_EQ(load.OpenChunk(), IO_OK);
     EXPECT_EQ(pal->readLegacy(&load), IO_ERROR) << "chunk " << chunk;
     EXPECT_EQ(positions(), (std::vector<float>{0.0f, 1.0f})) << "left as it was, chunk " << chunk;

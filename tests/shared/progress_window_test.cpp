@@ -1,5 +1,3 @@
-#include "shared/ProgressWindow.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +6,7 @@
 #include "host/dialog.h"
 #include "host/module_loader.h"
 #include "host/threads.h"
+#include "shared/ProgressWindow.h"
 
 namespace {
 
@@ -37,8 +36,12 @@ class ProgressWindowTest : public ::testing::Test {
     GetDlgItemText(progress.window, ProgressWindow::kStatusText, text, sizeof text);
     return text;
   }
-  int bar() { return int(SendDlgItemMessage(progress.window, ProgressWindow::kProgressBar, PBM_GETPOS, 0, 0)); }
-  int statusPaints() { return PaintCount(GetDlgItem(progress.window, ProgressWindow::kStatusText)); }
+  int bar() {
+    return int(SendDlgItemMessage(progress.window, ProgressWindow::kProgressBar, PBM_GETPOS, 0, 0));
+  }
+  int statusPaints() {
+    return PaintCount(GetDlgItem(progress.window, ProgressWindow::kStatusText));
+  }
 
   ProgressWindow progress;
 };
@@ -168,8 +171,8 @@ TEST_F(ProgressWindowTest, ConcurrentStepsSumExactly) {
     }));
   std::vector<HANDLE> all = running;
   while (!running.empty()) {
-    DWORD r = MsgWaitForMultipleObjects(DWORD(running.size()), running.data(), false, 1,
-                                        QS_ALLINPUT);
+    DWORD r =
+        MsgWaitForMultipleObjects(DWORD(running.size()), running.data(), false, 1, QS_ALLINPUT);
     if (r == WAIT_TIMEOUT) {
       progress.Refresh(0.1f);
     } else if (r < WAIT_OBJECT_0 + running.size()) {

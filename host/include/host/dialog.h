@@ -19,9 +19,9 @@ enum class DialogControlKind : int {
   CustStatus,   ///< the host's status control (host/custctrl.h)
   ListBox,
   ComboBox,
-  CheckBox,     ///< an automatic check box (BM_GETCHECK / BM_SETCHECK)
-  Radio,        ///< an automatic radio button
-  Custom,       ///< a window of the registered class `className`
+  CheckBox,  ///< an automatic check box (BM_GETCHECK / BM_SETCHECK)
+  Radio,     ///< an automatic radio button
+  Custom,    ///< a window of the registered class `className`
 };
 
 /// One control of a dialog template.
@@ -30,8 +30,8 @@ struct DialogControl {
   DialogControlKind kind = DialogControlKind::Static;
   const char* text = nullptr;
   int x = 0, y = 0, width = 0, height = 0;  ///< dialog units
-  const char* className = nullptr;           ///< for DialogControlKind::Custom
-  DWORD style = 0;                           ///< added to WS_CHILD | WS_VISIBLE
+  const char* className = nullptr;          ///< for DialogControlKind::Custom
+  DWORD style = 0;                          ///< added to WS_CHILD | WS_VISIBLE
 };
 
 /// A dialog template of a module's resources.
@@ -74,11 +74,16 @@ constexpr WPARAM BST_CHECKED = 1;
 
 // Progress bar messages. The range starts as 0 to 100 and the position at 0;
 // the position is kept within the range.
-constexpr UINT PBM_SETRANGE = WM_USER + 1;    ///< lParam: MAKELPARAM(low, high); answers the old range
-constexpr UINT PBM_SETPOS = WM_USER + 2;      ///< wParam: position (signed); answers the old one
-constexpr UINT PBM_DELTAPOS = WM_USER + 3;    ///< wParam: signed increment; answers the old position
-constexpr UINT PBM_SETRANGE32 = WM_USER + 6;  ///< wParam: low, lParam: high (signed)
-constexpr UINT PBM_GETRANGE = WM_USER + 7;    ///< wParam non-zero: answers low, else high
+/// lParam: MAKELPARAM(low, high); answers the old range.
+constexpr UINT PBM_SETRANGE = WM_USER + 1;
+/// wParam: the position (signed); answers the old one.
+constexpr UINT PBM_SETPOS = WM_USER + 2;
+/// wParam: a signed increment; answers the old position.
+constexpr UINT PBM_DELTAPOS = WM_USER + 3;
+/// wParam: low, lParam: high (signed).
+constexpr UINT PBM_SETRANGE32 = WM_USER + 6;
+/// wParam non-zero: answers low, else high.
+constexpr UINT PBM_GETRANGE = WM_USER + 7;
 constexpr UINT PBM_GETPOS = WM_USER + 8;
 
 /// The template `templateId` of a module's resources; null when it has none.

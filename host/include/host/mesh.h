@@ -33,12 +33,18 @@ class Face {
   uint32_t smGroup = 0;
   uint32_t flags = EDGE_ALL;
 
-  void setVerts(uint32_t a, uint32_t b, uint32_t c) { v[0] = a; v[1] = b; v[2] = c; }
+  void setVerts(uint32_t a, uint32_t b, uint32_t c) {
+    v[0] = a;
+    v[1] = b;
+    v[2] = c;
+  }
   uint32_t getVert(int i) const { return v[i]; }
   void setSmGroup(uint32_t groups) { smGroup = groups; }
   uint32_t getSmGroup() const { return smGroup; }
   MtlID getMatID() const { return MtlID(flags >> FACE_MATID_SHIFT); }
-  void setMatID(MtlID id) { flags = (flags & ~FACE_MATID_MASK) | (uint32_t(id) << FACE_MATID_SHIFT); }
+  void setMatID(MtlID id) {
+    flags = (flags & ~FACE_MATID_MASK) | (uint32_t(id) << FACE_MATID_SHIFT);
+  }
   void setEdgeVisFlags(bool a, bool b, bool c) {
     flags = (flags & ~EDGE_ALL) | (a ? EDGE_A : 0) | (b ? EDGE_B : 0) | (c ? EDGE_C : 0);
   }
@@ -52,7 +58,11 @@ using UVVert = Point3;
 class TVFace {
  public:
   uint32_t t[3] = {0, 0, 0};
-  void setTVerts(uint32_t a, uint32_t b, uint32_t c) { t[0] = a; t[1] = b; t[2] = c; }
+  void setTVerts(uint32_t a, uint32_t b, uint32_t c) {
+    t[0] = a;
+    t[1] = b;
+    t[2] = c;
+  }
   uint32_t getTVert(int i) const { return t[i]; }
 };
 

@@ -11,9 +11,9 @@
 
 /// Entry type numbers of a NURBS set. Every type above 0x17 is a surface.
 enum NURBSType : int {
-  kNPoint = 0x01,       ///< a free point
-  kNCVCurve = 0x10,     ///< a CV curve (not offered by this host)
-  kNCVSurface = 0x18,   ///< a CV surface
+  kNPoint = 0x01,      ///< a free point
+  kNCVCurve = 0x10,    ///< a CV curve (not offered by this host)
+  kNCVSurface = 0x18,  ///< a CV surface
 };
 /// Whether an entry of this type is a surface.
 constexpr bool IsNURBSSurfaceType(int type) { return type > 0x17; }
@@ -58,7 +58,8 @@ class NURBSSurface : public NURBSObject {
   /// fit, an order is below 2, a knot vector decreases or has an empty range,
   /// or a weight is not positive.
   bool SetSurface(int uOrder, int vOrder, int numU, int numV, std::vector<double> uKnots,
-                  std::vector<double> vKnots, std::vector<Point3> cvs, std::vector<double> weights = {});
+                  std::vector<double> vKnots, std::vector<Point3> cvs,
+                  std::vector<double> weights = {});
   bool IsValid() const { return numU_ > 0; }
 
   int GetUOrder() const { return uOrder_; }
@@ -77,7 +78,8 @@ class NURBSSurface : public NURBSObject {
   void GetParameterRange(double& uMin, double& uMax, double& vMin, double& vMax) const;
   /// The point at (u, v) (clamped into the range) and, when asked, the partial
   /// derivatives. False for an invalid surface.
-  bool Evaluate(double u, double v, Point3& pt, Point3* dPdU = nullptr, Point3* dPdV = nullptr) const;
+  bool Evaluate(double u, double v, Point3& pt, Point3* dPdU = nullptr,
+                Point3* dPdV = nullptr) const;
 
   MtlID MatID() const { return matID_; }
   void MatID(MtlID id) { matID_ = id; }
@@ -86,7 +88,9 @@ class NURBSSurface : public NURBSObject {
   /// with (u, v) scaled to [0, 1] as texture coordinates and the surface's
   /// material id on every face.
   void Tessellate(Mesh& mesh, int steps) const;
-  std::shared_ptr<NURBSObject> Copy() const override { return std::make_shared<NURBSSurface>(*this); }
+  std::shared_ptr<NURBSObject> Copy() const override {
+    return std::make_shared<NURBSSurface>(*this);
+  }
 
  private:
   int uOrder_ = 0, vOrder_ = 0, numU_ = 0, numV_ = 0;

@@ -11,7 +11,7 @@
 
 /// One parameter of a table-described block.
 struct ParamSpec {
-  const char* name;    ///< the parameter's name, as scene files spell it
+  const char* name;  ///< the parameter's name, as scene files spell it
   ParamType type;
   float defaultValue;  ///< for TYPE_POINT3 / TYPE_RGBA every component
   bool animatable = true;

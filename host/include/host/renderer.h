@@ -27,7 +27,7 @@ class INode;
 class Scene;
 
 /// How to render a frame.
-struct RenderSettings {
+struct RenderParams {
   int width = 640;
   int height = 480;
   /// Render threads; 0 or less: the host's processor count.
@@ -41,6 +41,9 @@ struct RenderSettings {
 class RenderObserver {
  public:
   virtual ~RenderObserver() = default;
+  /// The frame is prepared (lights, surfaces, atmospheric updates) and its
+  /// `total` rows are about to be shaded.
+  virtual void RowsBegin(int total) {}
   /// `done` of `total` rows are finished; called every 100 ms or so while
   /// the rows are shaded, and once when the last row is done.
   virtual void RowsDone(int done, int total) {}
@@ -75,7 +78,7 @@ class Renderer {
   /// last. A cancelled frame still ends its effects, skips the render
   /// effects and leaves `out` unfinished. Throws RenderError when the scene
   /// cannot be rendered.
-  RenderStatus Render(Scene& scene, TimeValue t, const RenderSettings& settings, Bitmap& out,
+  RenderStatus Render(Scene& scene, TimeValue t, const RenderParams& settings, Bitmap& out,
                       RenderObserver* observer = nullptr);
 
  private:

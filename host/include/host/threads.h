@@ -35,8 +35,8 @@ using LPTHREAD_START_ROUTINE = DWORD (*)(void*);
 HANDLE CreateThread(std::function<void()> body, DWORD* threadId = nullptr);
 /// Starts `start(argument)` on a new thread; its answer is the exit code.
 /// `security`, `stackSize` and `flags` are accepted and ignored.
-HANDLE CreateThread(void* security, size_t stackSize, LPTHREAD_START_ROUTINE start,
-                    void* argument, DWORD flags, DWORD* threadId);
+HANDLE CreateThread(void* security, size_t stackSize, LPTHREAD_START_ROUTINE start, void* argument,
+                    DWORD flags, DWORD* threadId);
 /// Releases a handle; the thread itself runs on. False for an invalid handle.
 bool CloseHandle(HANDLE handle);
 /// The exit code of a finished thread, STILL_ACTIVE while it runs.
@@ -54,5 +54,5 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD timeoutMs);
 ///   call, so take it off the queue (or leave it out of the mask);
 /// - WAIT_TIMEOUT after `timeoutMs`; WAIT_FAILED for an invalid handle.
 /// Finished threads are reported before input.
-DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, bool waitAll,
-                                DWORD timeoutMs, DWORD wakeMask);
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, bool waitAll, DWORD timeoutMs,
+                                DWORD wakeMask);

@@ -90,6 +90,7 @@ bool ShadeRows(const FrameShader& shader, RenderGlobalContext& gc, int threads, 
     std::lock_guard lock(mutex);
     if (--running == 0) finished.notify_all();
   };
+  if (observer) observer->RowsBegin(height);
   std::vector<std::thread> pool;
   pool.reserve(threads);
   for (int i = 0; i < threads; ++i) pool.emplace_back(work);
@@ -123,7 +124,7 @@ Renderer::~Renderer() {
   if (impl_->device) rtcReleaseDevice(impl_->device);
 }
 
-RenderStatus Renderer::Render(Scene& scene, TimeValue t, const RenderSettings& settings, Bitmap& out,
+RenderStatus Renderer::Render(Scene& scene, TimeValue t, const RenderParams& settings, Bitmap& out,
                               RenderObserver* observer) {
   if (settings.width <= 0 || settings.height <= 0)
     throw RenderError("the image size " + std::to_string(settings.width) + "x" +

@@ -1,0 +1,255 @@
+#include "render/March.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "color/ColorField.h"
+#include "color/Noise.h"
+#include "fire/FireFrameParams.h"
+#include "render/RayCasters.h"
+
+namespace {
+constexpr int MAX_LIST = 4999;
+
+float flameTimeAt(const FireFrameParams& p, float u) {
+  return p.timeSec - std::pow(u, p.mappingBias) * p.colorShrink;
+}
+
+Color clamp01(const Color& c) {
+  return Color(clamp(c.r, 0.0f, 1.0f), clamp(c.g, 0.0f, 1.0f), clamp(c.b, 0.0f, 1.0f));
+}
+
+float average(const Color& c) { return (c.r + c.g + c.b) / 3; }
+
+// Weighted sums of one sample over the flames found there.
+struct SampleSums {
+  float weight = 0, uf = 0, strength = 0, fadeLen = 0, fadeOut = 0, radial = 0, f = 0;
+  Point3 n, rel, q;
+};
+
+// The interpolation state carried from sample to sample.
+struct SubStepState {
+  bool valid = false;
+  float H = 0, U = 0, C = 0, F = 0, D = 0;
+};
+}  // namespace
+
+float colorTimeAt(const FireFrameParams& p, float x) {
+  return p.colorPhase - p.colorShrink * std::pow(x, p.mappingBias);
+}
+
+void marchFire(const FireFrameParams& p, SegmentHits& hits, cNoise& noise, bool detectDepth,
+               MarchResult& out) {
+  if (hits.count == 0 || hits.tLast <= hits.tFirst) return;
+  const float len = hits.dir.Length();
+  const float stepParam = p.stepSize / len;
+  if (!(stepParam > 0) || !std::isfinite(stepParam)) return;
+  const Point3 step = hits.dir * stepParam;
+  const int i0 = int(std::floor(hits.tFirst / stepParam));
+  const int i1 = int(std::floor(hits.tLast / stepParam));
+  const float end = hits.tLast / stepParam;
+  if (i1 - i0 <= 0) return;
+
+  const int S = p.smoothSteps;
+  const float invS = p.invSmoothSteps;
+  int active[MAX_LIST];
+  int activeCount = 0;
+  int instances[MAX_LIST];
+  int next = 0;  // next unread hit
+  SubStepState prev;
+  Color& color = out.color;
+  Color& trans = out.trans;
+  bool depthFound = false;
+
+  for (int k = i0; k <= i1; ++k) {
+    float t = float(k) * stepParam;
+    Point3 P = hits.origin + step * float(k);
+
+    // 1. Hits entering by t join; those left behind leave.
+    while (next < hits.count && hits.hits[size_t(next)].tEnter <= t && activeCount < MAX_LIST)
+      active[activeCount++] = next++;
+    int kept = 0;
+    for (int a = 0; a < activeCount; ++a)
+      if (hits.hits[size_t(active[a])].tExit >= t) active[kept++] = active[a];
+    activeCount = kept;
+
+    // 3. Nothing here: end, or skip ahead to the next hit.
+    if (activeCount == 0) {
+      if (next >= hits.count || hits.hits[size_t(next)].tEnter >= HIT_NONE) break;
+      const float tEnter = hits.hits[size_t(next)].tEnter;
+      if (tEnter > t + 2 * stepParam) {
+        // Jump over the empty stretch; the sub-step state stays as it is.
+        const double skip = std::floor(double(tEnter - t) / stepParam) - 1;
+        if (skip >= 1) k += int(std::min(skip, double(i1 - k + 1)));
+        continue;
+      }
+    }
+
+    // 2. The nearest point of every instance among the active hits.
+    int instanceCount = 0;
+    for (int a = 0; a < activeCount; ++a) {
+      const int h = active[a];
+      const FlameSegment& s = *hits.hits[size_t(h)].segment;
+      float distSq = (P - s.p0).LengthSquared();
+      float u = 0;
+      const float d1 = (P - s.p1).LengthSquared();
+      if (d1 < distSq) distSq = d1, u = 1;
+      if (s.lengthSq >= 1e-12f) {
+        const float q = (P - s.p0) % s.d;
+        if (q >= 0 && q <= s.lengthSq) {
+          const float perp = (P - s.p0).LengthSquared() - q * q / s.lengthSq;
+          if (perp < distSq) distSq = perp, u = q / s.lengthSq;
+        }
+      }
+      SegmentHits::InstanceSlot& slot = hits.perInstance[size_t(s.instance)];
+      if (slot.mark != k) {
+        if (instanceCount >= MAX_LIST) continue;
+        slot = {k, h, u, distSq};
+        instances[instanceCount++] = s.instance;
+      } else if (distSq < slot.distSq) {
+        slot.hit = h, slot.u = u, slot.distSq = distSq;
+      }
+    }
+
+    // 4. Each flame's contribution.
+    SampleSums sum;
+    for (int i = 0; i < instanceCount; ++i) {
+      const SegmentHits::InstanceSlot& slot = hits.perInstance[size_t(instances[i])];
+      const FlameSegment& s = *hits.hits[size_t(slot.hit)].segment;
+      const float u = slot.u;
+      const float uf = s.u0 + (s.u1 - s.u0) * u;
+      const float T = flameTimeAt(p, uf);
+      const FlameRecord& rec = *s.record;
+      const float r = (1 - uf) * rec.startWidth + uf * rec.endWidth;
+      if (slot.distSq >= r * r || T < s.tStart || T > s.tEnd + p.historySpan) continue;
+      const float ratio = std::sqrt(slot.distSq / (r * r));
+      const float fadeIn = std::min((T - s.tStart) / p.historySpan, 1.0f);
+      const float fadeOut = std::min((s.tEnd - T) / p.historySpan + 1, 1.0f);
+      const float strength = (s.map0 + u * s.mapDelta) * fadeIn;
+      const Point3 n = s.normal0 + s.normalDelta * u;
+      const Point3 rel = P - (s.p0 + s.d * u);
+      float fadeLen;
+      if (uf < p.fadeStart) fadeLen = 1;
+      else if (uf < p.fadeEnd) fadeLen = 1 - (uf - p.fadeStart) * p.fadeScale;
+      else fadeLen = 0;
+      const Point3 Q = (s.frame ? VectorTransform(*s.frame, rel) : rel) + s.noisePos;
+      const float edge = 1 - ratio;
+      const float weight = strength * fadeLen * fadeOut * edge * edge * edge * (1 - uf) * (1 - uf);
+      if (!(weight > 0)) continue;
+      // "By value": one fractal per contributing flame (only those count).
+      float f = 1;
+      if (p.colorInterpolation == 1 && p.colorInvSize > 0)
+        f = noise.fractal(p.colorFractalType, Q * p.colorInvSize, colorTimeAt(p, uf / strength),
+                          p.colorLevels, p.colorGap, p.colorSmooth);
+      sum.weight += weight;
+      sum.uf += weight * uf;
+      sum.strength += weight * strength;
+      sum.fadeLen += weight * fadeLen;
+      sum.fadeOut += weight * fadeOut;
+      sum.radial += weight * edge;
+      sum.n += n * weight;
+      sum.rel += rel * weight;
+      if (p.colorInterpolation == 1) sum.f += weight * f;
+      else sum.q += Q * weight;
+    }
+
+    // 5. Averages.
+    if (!(sum.weight > 0)) {
+      prev.valid = false;
+      continue;
+    }
+    const float w = sum.weight;
+    const float ufA = sum.uf / w, strengthA = sum.strength / w, fadeLenA = sum.fadeLen / w;
+    const float fadeOutA = sum.fadeOut / w, radialA = sum.radial / w;
+    const Point3 nA = sum.n / w, relA = sum.rel / w;
+
+    // 6. The sample's values.
+    const float lengths = relA.Length() * nA.Length();
+    float cosA = lengths > 1e-12f ? (relA % nA) / lengths : 0;
+    if (cosA < 0) cosA = 0;
+    float F;
+    if (p.colorInterpolation == 1) {
+      F = sum.f / w;
+    } else if (p.colorInvSize > 0) {
+      const Point3 QA = sum.q / w;
+      F = noise.fractal(p.colorFractalType, QA * p.colorInvSize, colorTimeAt(p, ufA / strengthA),
+                        p.colorLevels, p.colorGap, p.colorSmooth);
+    } else {
+      F = 1;
+    }
+    const float H = clamp(strengthA > 0 ? ufA / strengthA : 1.0f, 0.0f, 1.0f);
+    const float D = strengthA * fadeLenA * fadeOutA;
+    const float core = fadeOutA < 1e-12f ? 1 : 1 - (1 - radialA) / fadeOutA;
+    float crop = p.cropStart + p.cropDelta * ufA;
+    if (crop < 0) crop = 0;
+    const float core2 = 1 - (1 - core) * (1 + crop * cosA);
+    const float C = clamp(1 - (p.edgeStart + p.edgeDelta * ufA) * (1 - core2), 0.0f, 1.0f);
+    const float U = ufA;
+
+    // 7. Sub-steps from the previous sample's values to these.
+    if (!prev.valid) {
+      prev = {true, H, U, C, F, D * radialA * radialA};
+    }
+    const float dD = (D - prev.D) * invS, dC = (C - prev.C) * invS, dH = (H - prev.H) * invS;
+    const float dU = (U - prev.U) * invS, dF = (F - prev.F) * invS;
+    float pos = float(k);
+    float L = p.stepSize * invS;
+    bool stop = false;
+    for (int sub = 0; sub < S; ++sub) {
+      const float tight = p.tightnessStart + p.tightnessDelta * prev.U;
+      const float g = prev.F > 0 ? std::pow(prev.F, tight) : -std::pow(-prev.F, tight);
+      const float lo = p.lowBoundStart + p.lowBoundDelta * prev.U;
+      const float hi = p.highBoundStart + p.highBoundDelta * prev.U;
+      const float v = (hi - lo) * g / 2 + (hi + lo) / 2;
+      const float fv = clamp(v, 0.0f, p.clampStart + p.clampDelta * prev.U);
+      const float acp = std::max(p.affectColorPosStart + p.affectColorPosDelta * prev.U, 0.0f);
+      const float X = clamp(1 - (acp * fv + std::max(1 - acp, 0.0f)) * prev.C, 0.0f, 1.0f);
+      const float abr = std::max(p.affectBrightnessStart + p.affectBrightnessDelta * prev.U, 0.0f);
+      const float E = (abr * fv + std::max(1 - abr, 0.0f)) * prev.D;
+      pos += invS;
+      if (pos > end) L = L * (1 - (pos - end) * float(S));
+      Color emitted, absorbed;
+      if (prev.D >= 0) {
+        emitted = clamp01(cColorField::lookup(X, prev.H, p.palettes[0], p.palettes[1], p.time, 1) *
+                          (E * p.brightness * L));
+        absorbed = clamp01(cColorField::lookup(X, prev.H, p.palettes[2], p.palettes[3], p.time, 1) *
+                           (E * p.density * L));
+      }
+      const Color oldColor = color, oldTrans = trans;
+      color = Color(color.r + emitted.r * trans.r, color.g + emitted.g * trans.g,
+                    color.b + emitted.b * trans.b);
+      trans = Color(trans.r * (1 - absorbed.r), trans.g * (1 - absorbed.g),
+                    trans.b * (1 - absorbed.b));
+
+      // Depth detection: the first sub-step where colour and transmittance
+      // cross the thresholds (both 0).
+      if (detectDepth && !depthFound) {
+        const float c0 = p.shadeAccumulator[0], t0 = p.shadeAccumulator[1];
+        const float cNew = average(color), tNew = average(trans);
+        const float cOld = average(oldColor), tOld = average(oldTrans);
+        if (cNew > c0 && tNew > t0) {
+          float fraction = 0;
+          int taken = 0;
+          if (cOld <= c0) fraction += (c0 - cOld) / (cNew - cOld), ++taken;
+          if (tOld <= t0) fraction += (t0 - tOld) / (tNew - tOld), ++taken;
+          if (taken) {
+            fraction /= float(taken);
+            depthFound = true;
+            const float depthPos = pos - (1 - fraction) * invS;
+            out.depthPoint = hits.origin + step * depthPos;
+            out.heat = prev.H + fraction * dH;
+            out.colorPos = prev.C + fraction * dC;
+          }
+        }
+      }
+      prev.D += dD, prev.C += dC, prev.H += dH, prev.U += dU, prev.F += dF;
+      if (pos > end) {
+        stop = true;
+        break;
+      }
+    }
+    // 8. Past the end, or opaque.
+    if (stop || pos > end || std::max({trans.r, trans.g, trans.b}) < 0.0001f) break;
+  }
+  out.depthFound = depthFound;
+}

@@ -1,0 +1,91 @@
+// The fire's atmospheric shading: prepare once per camera, find the flames
+// along the ray, march through them, composite, record the pixel.
+#include <algorithm>
+#include <memory>
+
+#include "color/Noise.h"
+#include "fire/Fire.h"
+#include "host/render.h"
+#include "render/March.h"
+#include "render/RayCasters.h"
+
+namespace {
+// The Plasmatic fractal keeps a cache; each render thread has its own (the
+// cache never changes a result, only saves work).
+cNoise& threadNoise() {
+  thread_local std::unique_ptr<cNoise> noise(new cNoise);
+  return *noise;
+}
+}  // namespace
+
+void Fire::Shade(ShadeContext& sc, const Point3& p0In, const Point3& p1In, Color& color,
+                 Color& trans, bool isBG) {
+  const FireFrameParams& p = params_;
+  if (!p.renderAtmosphere || builtTime_ == FIRE_NEVER_BUILT || stepwiseActive_) return;
+  RenderGlobalContext* rc = sc.globContext;
+
+  // Preparation for this camera, once per change.
+  {
+    std::lock_guard lock(shadeLock_);
+    const Point3 camPoints[3] = {Point3(0, 0, 0), Point3(0, 0, -1), Point3(0, 1, 0)};
+    float now[9];
+    for (int i = 0; i < 3; ++i) {
+      Point3 w = sc.PointTo(camPoints[i], REF_WORLD);
+      now[3 * i] = w.x, now[3 * i + 1] = w.y, now[3 * i + 2] = w.z;
+    }
+    if (!std::equal(now, now + 9, cameraCache_)) shadePreparePending_ = true;
+    if (shadePreparePending_) {
+      for (RayCaster* caster : rayCasters_)
+        if (caster) caster->cameraChanged(rc);
+      if (rc) pixels_.allocate(rc->devWidth, rc->devHeight, mtlEffectFlags_[0]);
+      std::copy(now, now + 9, cameraCache_);
+      shadePreparePending_ = false;
+    }
+  }
+
+  Point3 p0 = p0In, p1 = p1In;
+  Box3 camBox = rc ? bounds_ * rc->worldToCam : bounds_;
+  if (sc.ProjType() == PROJ_PARALLEL) {
+    if (isBG) {
+      p0.z = camBox.pmax.z;
+      p1.z = camBox.pmin.z;
+    }
+  } else if (p0.z == 0 && !bounds_.IsEmpty()) {
+    // A camera ray starts at the fire's nearest depth: move its start along
+    // the ray to that plane (when the plane lies in front of the camera).
+    const float zNear = camBox.pmax.z;
+    if (zNear < p1.z) return;
+    if (zNear < 0 && p1.z < 0) p0 = p1 * (zNear / p1.z);
+  }
+
+  RayCaster* caster = nullptr;
+  for (RayCaster* c : rayCasters_)
+    if (c && c->canHandle(sc, p0, p1)) {
+      caster = c;
+      break;
+    }
+  if (!caster) return;
+  SegmentHits* hits = caster->getHits(sc, p0, p1);
+  if (!hits) return;
+  MarchResult m;
+  marchFire(p, *hits, threadNoise(), pixels_.hasDepth(), m);
+  hits->release();
+
+  if (sc.mode == SCMODE_NORMAL) {
+    color = Color(clamp(color.r * m.trans.r + m.color.r, 0.0f, 1.0f),
+                  clamp(color.g * m.trans.g + m.color.g, 0.0f, 1.0f),
+                  clamp(color.b * m.trans.b + m.color.b, 0.0f, 1.0f));
+  }
+  const IPoint2 pixel = sc.ScreenCoord();
+  pixels_.record(pixel.x, pixel.y, m.color, m.trans, sc.ReflectRayLevel() == 0);
+  if (m.depthFound) {
+    const Point3 depth = sc.PointFrom(m.depthPoint, REF_WORLD);
+    pixels_.recordDepth(pixel.x, pixel.y, depth.z, m.heat, m.colorPos);
+  }
+  for (int k = 0; k < 3; ++k) {
+    float& tr = trans[k];
+    if (std::fabs(m.trans[k] - 1) > 1e-6f)
+      tr = clamp((tr - p.alphaBaseComplement) * p.alphaMultiplier + p.alphaBaseComplement, 0.0f, 1.0f);
+    tr *= m.trans[k];
+  }
+}

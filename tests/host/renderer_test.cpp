@@ -1,0 +1,420 @@
+#include "host/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "host/atmospheric.h"
+#include "host/builtin.h"
+#include "host/camera.h"
+#include "host/class_directory.h"
+#include "host/core.h"
+#include "host/effect.h"
+#include "host/light.h"
+#include "host/node.h"
+#include "host/primitives.h"
+#include "host/scene.h"
+
+namespace {
+
+// One call of an atmospheric's Shade, as the effect saw it.
+struct ShadeCall {
+  IPoint2 screen;
+  Point3 p0, p1;
+  bool isBG;
+};
+
+// Adds a constant colour, halves the transmittance and records every call
+// and the order of its render calls.
+class RecordingAtmos : public Atmospheric {
+ public:
+  explicit RecordingAtmos(Color add = Color(0.1f, 0.2f, 0.3f)) : add_(add) {}
+  int RenderBegin(TimeValue t, unsigned long) override { return Event("begin"); }
+  void Update(TimeValue t, Interval&) override { Event("update"); }
+  int RenderEnd(TimeValue t) override { return Event("end"); }
+  void Shade(ShadeContext& sc, const Point3& p0, const Point3& p1, Color& color, Color& trans,
+             bool isBG) override {
+    color += add_;
+    trans *= 0.5f;
+    std::lock_guard lock(mutex);
+    if (events.empty() || events.back() != "shade") events.push_back("shade");
+    calls.push_back({sc.ScreenCoord(), p0, p1, isBG});
+  }
+  std::mutex mutex;
+  std::vector<std::string> events;
+  std::vector<ShadeCall> calls;
+
+ private:
+  int Event(const char* what) {
+    std::lock_guard lock(mutex);
+    events.push_back(what);
+    return 1;
+  }
+  Color add_;
+};
+
+// A fog that depends on the segment's length, to make every pixel differ.
+class FogAtmos : public Atmospheric {
+ public:
+  void Shade(ShadeContext& sc, const Point3& p0, const Point3& p1, Color& color, Color& trans,
+             bool isBG) override {
+    float t = std::exp(-0.004f * Length(p1 - p0));
+    color = color * t + Color(0.3f, 0.25f, 0.2f) * (1 - t);
+    trans *= t;
+  }
+};
+
+// Asks for an extra channel and records what the frame looked like when it ran.
+class RecordingEffect : public Effect {
+ public:
+  uint32_t GBufferChannelsRequired(TimeValue) override { return GB_CHAN_MTL_ID; }
+  void Apply(TimeValue t, Bitmap* bm, RenderGlobalContext* gc, CheckAbortCallback*) override {
+    ++applied;
+    channels = bm->ChannelsPresent();
+    atmosEventsSeen = atmos ? atmos->events.size() : 0;
+    static_cast<uint8_t*>(bm->GetChannel(GB_CHAN_MTL_ID))[0] = 7;
+  }
+  RecordingAtmos* atmos = nullptr;
+  int applied = 0;
+  uint32_t channels = 0;
+  size_t atmosEventsSeen = 0;
+};
+
+class CancelAtOnce : public RenderObserver {
+ public:
+  bool Cancelled() override { return true; }
+};
+
+class RendererTest : public ::testing::Test {
+ protected:
+  RendererTest() { core->NewScene(); }
+  ~RendererTest() override { core->NewScene(); }
+
+  Scene& scene() { return core->GetScene(); }
+
+  INode* AddPlane(float size, uint32_t wire = 0x808080) {
+    auto* plane = new PlaneObject;
+    plane->GetParamBlock()->SetValue(PlaneObject::LENGTH, 0, size);
+    plane->GetParamBlock()->SetValue(PlaneObject::WIDTH, 0, size);
+    INode* node = core->CreateObjectNode(plane, "Plane");
+    node->SetWireColor(wire);
+    return node;
+  }
+  // An orthographic camera at height 100 looking straight down at the XY plane.
+  INode* AddTopCamera(float width) {
+    auto* cam = new OrthoCamera;
+    cam->GetParamBlock()->SetValue(OrthoCamera::WIDTH, 0, width);
+    INode* node = core->CreateObjectNode(cam, "Top");
+    node->GetTMController()->SetPosition(0, {0, 0, 100});
+    return node;
+  }
+  INode* AddPerspectiveCamera(const Point3& pos, INode* target, float fov = 45) {
+    auto* cam = new PerspectiveCamera;
+    cam->GetParamBlock()->SetValue(PerspectiveCamera::FOV, 0, fov);
+    INode* node = core->CreateObjectNode(cam, "Cam");
+    node->GetTMController()->SetPosition(0, pos);
+    if (target) node->SetLookAtTarget(target);
+    return node;
+  }
+  INode* AddLight(HostLight* light, const Color& color, float multiplier) {
+    light->GetParamBlock()->SetValue(HostLight::COLOR, 0, color);
+    light->GetParamBlock()->SetValue(HostLight::MULTIPLIER, 0, multiplier);
+    return core->CreateObjectNode(light);
+  }
+  // A directional light whose direction is tilted `degrees` from straight down.
+  INode* AddSun(float degrees, const Color& color = Color(1.0f, 0.5f, 0.25f), float multiplier = 2) {
+    INode* node = AddLight(new DirectionalLight, color, multiplier);
+    node->GetTMController()->SetRotation(0, {degrees, 0, 0});
+    return node;
+  }
+  Bitmap Render(int w, int h, int threads = 4, Color background = Color(0.05f, 0.1f, 0.15f)) {
+    RenderParams s;
+    s.width = w;
+    s.height = h;
+    s.threads = threads;
+    s.background = background;
+    Bitmap bm;
+    EXPECT_EQ(renderer.Render(scene(), 0, s, bm), RenderStatus::Done);
+    return bm;
+  }
+
+  Interface* core = GetCOREInterface();
+  Renderer renderer;
+};
+
+constexpr float kGrey = 128.0f / 255.0f;
+
+// Pixels 2..5 of an 8 × 8 top view of width 100 fall on a plane of size 50.
+struct LambertCase {
+  const char* name;
+  float sunDegrees;  // tilt from straight down; above 90 the sun is below the plane
+  float expectedCos;
+};
+
+class Lambert : public RendererTest, public ::testing::WithParamInterface<LambertCase> {};
+
+TEST_P(Lambert, DirectionalLightGivesColourTimesCosine) {
+  AddPlane(50);
+  AddTopCamera(100);
+  AddSun(GetParam().sunDegrees);
+  Bitmap bm = Render(8, 8);
+  const RGBA& p = bm.Pixel(3, 4);
+  float k = kGrey * 2 * GetParam().expectedCos;
+  EXPECT_NEAR(p.r, k * 1.0f, 1e-5f);
+  EXPECT_NEAR(p.g, k * 0.5f, 1e-5f);
+  EXPECT_NEAR(p.b, k * 0.25f, 1e-5f);
+  EXPECT_EQ(p.a, 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, Lambert,
+                         ::testing::Values(LambertCase{"overhead", 0, 1.0f}, LambertCase{"sixty", 60, 0.5f},
+                                           LambertCase{"tilted_other_way", -60, 0.5f},
+                                           LambertCase{"grazing", 90, 0.0f}, LambertCase{"below", 150, 0.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RendererTest, OmniLightsAddUpWithTheirOwnDirectionPerPixel) {
+  AddPlane(50);
+  AddTopCamera(100);
+  INode* omni = AddLight(new OmniLight, Color(0.5f, 1.0f, 1.0f), 1);
+  omni->GetTMController()->SetPosition(0, {10, -20, 30});
+  AddSun(0, Color(0.25f, 0.25f, 0.25f), 1);
+  Bitmap bm = Render(8, 8);
+  for (int y = 2; y < 6; ++y)
+    for (int x = 2; x < 6; ++x) {
+      Point3 p((x + 0.5f - 4) * 12.5f, -(y + 0.5f - 4) * 12.5f, 0);
+      float cos = Normalize(Point3(10, -20, 30) - p).z;
+      EXPECT_NEAR(bm.Pixel(x, y).r, kGrey * (0.5f * cos + 0.25f), 1e-5f) << x << "," << y;
+      EXPECT_NEAR(bm.Pixel(x, y).g, kGrey * (cos + 0.25f), 1e-5f) << x << "," << y;
+    }
+}
+
+TEST_F(RendererTest, BackgroundPixelsTakeTheBackgroundColourAndNoSurfaceChannels) {
+  AddPlane(50);
+  AddTopCamera(100);
+  AddSun(0);
+  Bitmap bm = Render(8, 8, 2, Color(0.2f, 0.4f, 0.6f));
+  EXPECT_EQ(bm.Pixel(0, 0), (RGBA{0.2f, 0.4f, 0.6f, 0.0f}));
+  EXPECT_EQ(bm.Pixel(7, 3), (RGBA{0.2f, 0.4f, 0.6f, 0.0f}));
+  EXPECT_EQ(bm.ZChannel()[0], GB_Z_EMPTY);
+  EXPECT_EQ(bm.ObjectIdChannel()[0], 0);
+  EXPECT_EQ(bm.NormalChannel()[0], Point3());
+  // A surface pixel: the plane lies 100 below the camera and faces it.
+  size_t i = 4 * 8 + 3;
+  EXPECT_FLOAT_EQ(bm.ZChannel()[i], -100.0f);
+  EXPECT_EQ(bm.ObjectIdChannel()[i], 1);
+  EXPECT_NEAR(bm.NormalChannel()[i].z, 1.0f, 1e-6f);
+  EXPECT_EQ(bm.CoverageChannel()[i], 255);
+}
+
+TEST_F(RendererTest, AtmosphericsShadeTheCameraToSurfaceSegmentOrTheBackgroundRay) {
+  AddPlane(50);
+  AddTopCamera(100);
+  AddSun(0);
+  auto* atmos = new RecordingAtmos;
+  auto* off = new RecordingAtmos;
+  off->SetDisabled(true);
+  scene().AddAtmosphere(atmos);
+  scene().AddAtmosphere(off);
+  Bitmap bm = Render(8, 8, 3, Color(0.2f, 0.4f, 0.6f));
+
+  EXPECT_EQ(atmos->events, (std::vector<std::string>{"begin", "update", "shade", "end"}));
+  EXPECT_TRUE(off->events.empty());
+  ASSERT_EQ(atmos->calls.size(), 64u);
+  for (const ShadeCall& c : atmos->calls) {
+    bool onPlane = c.screen.x >= 2 && c.screen.x < 6 && c.screen.y >= 2 && c.screen.y < 6;
+    SCOPED_TRACE(std::to_string(c.screen.x) + "," + std::to_string(c.screen.y));
+    EXPECT_EQ(c.isBG, !onPlane);
+    // Parallel rays start on the camera plane above their pixel.
+    EXPECT_FLOAT_EQ(c.p0.x, (c.screen.x + 0.5f - 4) * 12.5f);
+    EXPECT_FLOAT_EQ(c.p0.y, -(c.screen.y + 0.5f - 4) * 12.5f);
+    EXPECT_EQ(c.p0.z, 0.0f);
+    EXPECT_EQ(c.p1.x, c.p0.x);
+    EXPECT_EQ(c.p1.y, c.p0.y);
+    EXPECT_FLOAT_EQ(c.p1.z, onPlane ? -100.0f : -RENDER_BACKGROUND_DISTANCE);
+  }
+  // The colour goes through the effect; only background pixels take alpha
+  // from the transmittance.
+  EXPECT_NEAR(bm.Pixel(0, 0).r, 0.3f, 1e-6f);
+  EXPECT_NEAR(bm.Pixel(0, 0).b, 0.9f, 1e-6f);
+  EXPECT_NEAR(bm.Pixel(0, 0).a, 0.5f, 1e-6f);
+  EXPECT_NEAR(bm.Pixel(3, 3).r, kGrey * 2 + 0.1f, 1e-5f);
+  EXPECT_EQ(bm.Pixel(3, 3).a, 1.0f);
+}
+
+TEST_F(RendererTest, PerspectiveRaysStartAtTheCameraAndReachTheSurface) {
+  INode* plane = AddPlane(400);
+  AddPerspectiveCamera({0, -100, 100}, plane, 60);
+  auto* atmos = new RecordingAtmos;
+  scene().AddAtmosphere(atmos);
+  Bitmap bm = Render(16, 12);
+  RenderGlobalContext gc = MakeRenderContext(scene().GetINodeByName("Cam"), 0, 16, 12);
+  for (const ShadeCall& c : atmos->calls) {
+    EXPECT_EQ(c.p0, Point3());
+    if (c.isBG) continue;
+    // p1 is on the plane z = 0 and projects back into its own pixel.
+    EXPECT_NEAR((c.p1 * gc.camToWorld).z, 0.0f, 1e-3f);
+    Point2 s = gc.MapToScreen(c.p1);
+    EXPECT_NEAR(s.x, c.screen.x + 0.5f, 1e-3f);
+    EXPECT_NEAR(s.y, c.screen.y + 0.5f, 1e-3f);
+    EXPECT_FLOAT_EQ(bm.ZChannel()[c.screen.y * 16 + c.screen.x], c.p1.z);
+  }
+}
+
+TEST_F(RendererTest, EveryRowIsShadedLeftToRightOnce) {
+  AddPlane(50);
+  AddTopCamera(100);
+  auto* atmos = new RecordingAtmos;
+  scene().AddAtmosphere(atmos);
+  const int w = 37, h = 23;
+  Render(w, h, 8);
+  std::vector<std::vector<int>> rows(h);
+  for (const ShadeCall& c : atmos->calls) rows[c.screen.y].push_back(c.screen.x);
+  std::vector<int> inOrder(w);
+  for (int x = 0; x < w; ++x) inOrder[x] = x;
+  for (int y = 0; y < h; ++y) EXPECT_EQ(rows[y], inOrder) << "row " << y;
+}
+
+TEST_F(RendererTest, OneAndEightThreadsGiveTheSameBits) {
+  INode* target = core->CreateObjectNode(nullptr, "Target");
+  AddPlane(300);
+  auto* sphere = new SphereObject;
+  sphere->GetParamBlock()->SetValue(SphereObject::RADIUS, 0, 30.0f);
+  core->CreateObjectNode(sphere)->GetTMController()->SetPosition(0, {0, 0, 30});
+  auto* torus = new TorusObject;
+  INode* torusNode = core->CreateObjectNode(torus);
+  torusNode->GetTMController()->SetPosition(0, {60, 20, 15});
+  torusNode->SetWireColor(0x2060C0);
+  AddPerspectiveCamera({40, -220, 120}, target, 50);
+  AddLight(new OmniLight, Color(1.0f, 0.8f, 0.6f), 1.2f)->GetTMController()->SetPosition(0, {-80, -60, 150});
+  AddSun(35);
+  scene().AddAtmosphere(new FogAtmos);
+  Bitmap one = Render(97, 61, 1);
+  Bitmap eight = Render(97, 61, 8);
+  ASSERT_EQ(one.Pixels().size(), eight.Pixels().size());
+  EXPECT_EQ(std::memcmp(one.Pixels().data(), eight.Pixels().data(), one.Pixels().size() * sizeof(RGBA)), 0);
+  EXPECT_EQ(std::memcmp(one.ZChannel(), eight.ZChannel(), 97 * 61 * sizeof(float)), 0);
+  EXPECT_EQ(std::memcmp(one.NormalChannel(), eight.NormalChannel(), 97 * 61 * sizeof(Point3)), 0);
+  // The scene is not trivially uniform: the sphere, torus, plane and background all show.
+  std::vector<int> ids(4, 0);
+  for (int i = 0; i < 97 * 61; ++i) ids[std::min<int>(one.ObjectIdChannel()[i], 3)]++;
+  for (int id = 0; id < 4; ++id) EXPECT_GT(ids[id], 0) << "id " << id;
+}
+
+TEST_F(RendererTest, RenderEffectsRunAfterTheFrameEndedWithTheChannelsTheyAskFor) {
+  AddPlane(50);
+  AddTopCamera(100);
+  auto* atmos = new RecordingAtmos;
+  scene().AddAtmosphere(atmos);
+  auto* effect = new RecordingEffect;
+  effect->atmos = atmos;
+  auto* disabled = new RecordingEffect;
+  disabled->SetDisabled(true);
+  scene().AddEffect(effect);
+  scene().AddEffect(disabled);
+  Bitmap bm = Render(8, 8);
+  EXPECT_EQ(effect->applied, 1);
+  EXPECT_EQ(disabled->applied, 0);
+  EXPECT_EQ(effect->atmosEventsSeen, 4u);  // begin, update, shade, end
+  EXPECT_EQ(effect->channels, GB_CHAN_RENDERED | GB_CHAN_MTL_ID);
+  EXPECT_EQ(static_cast<uint8_t*>(bm.GetChannel(GB_CHAN_MTL_ID))[0], 7);
+}
+
+TEST_F(RendererTest, ACancelledFrameStillEndsItsAtmosphericsAndSkipsTheEffects) {
+  AddPlane(50);
+  AddTopCamera(100);
+  auto* atmos = new RecordingAtmos;
+  scene().AddAtmosphere(atmos);
+  auto* effect = new RecordingEffect;
+  scene().AddEffect(effect);
+  RenderParams s;
+  s.width = s.height = 64;
+  Bitmap bm;
+  CancelAtOnce cancel;
+  EXPECT_EQ(renderer.Render(scene(), 0, s, bm, &cancel), RenderStatus::Cancelled);
+  ASSERT_FALSE(atmos->events.empty());
+  EXPECT_EQ(atmos->events.back(), "end");
+  EXPECT_EQ(effect->applied, 0);
+}
+
+TEST_F(RendererTest, UnrenderableScenesAreRefused) {
+  AddPlane(50);
+  RenderParams s;
+  Bitmap bm;
+  EXPECT_THROW(renderer.Render(scene(), 0, s, bm), RenderError);  // no camera
+  AddTopCamera(100);
+  s.width = 0;
+  EXPECT_THROW(renderer.Render(scene(), 0, s, bm), RenderError);
+  s.width = 10;
+  s.camera = scene().GetINodeByName("Plane");
+  EXPECT_THROW(renderer.Render(scene(), 0, s, bm), RenderError);
+}
+
+TEST_F(RendererTest, CameraMappingAndRaysAreInverse) {
+  INode* target = core->CreateObjectNode(nullptr, "Target");
+  target->GetTMController()->SetPosition(0, {10, 20, 5});
+  AddPerspectiveCamera({-50, -100, 80}, target, 90);
+  INode* top = AddTopCamera(100);
+  for (INode* cam : {scene().GetINodeByName("Cam"), top}) {
+    RenderGlobalContext gc = MakeRenderContext(cam, 0, 200, 100);
+    for (Point2 s : {Point2(0, 0), Point2(37.5f, 81.25f), Point2(200, 100), Point2(100, 50)}) {
+      Point3 o, d;
+      CameraRay(gc, s.x, s.y, o, d);
+      Point2 back = gc.MapToScreen(o + d * 40.0f);
+      EXPECT_NEAR(back.x, s.x, 1e-3f);
+      EXPECT_NEAR(back.y, s.y, 1e-3f);
+    }
+  }
+  // A look-at target projects to the centre; a 90° field of view puts the
+  // point at 45° to the right on the right edge.
+  RenderGlobalContext gc = MakeRenderContext(scene().GetINodeByName("Cam"), 0, 200, 100);
+  Point2 centre = gc.MapToScreen(Point3(10, 20, 5) * gc.worldToCam);
+  EXPECT_NEAR(centre.x, 100.0f, 1e-3f);
+  EXPECT_NEAR(centre.y, 50.0f, 1e-3f);
+  EXPECT_NEAR(gc.MapToScreen(Point3(7, 0, -7)).x, 200.0f, 1e-3f);
+  EXPECT_NEAR(gc.MapToScreen(Point3(0, 7, -7)).y, 50.0f - 100.0f, 1e-3f);
+}
+
+TEST_F(RendererTest, AnimatedCameraNodesMoveTheView) {
+  INode* cam = AddTopCamera(100);
+  cam->GetTMController()->SetKey(TransformController::POSITION, 0, {0, 0, 100});
+  cam->GetTMController()->SetKey(TransformController::POSITION, 1600, {40, 0, 100});
+  EXPECT_EQ(MakeRenderContext(cam, 0, 10, 10).camToWorld.GetTrans(), Point3(0, 0, 100));
+  EXPECT_EQ(MakeRenderContext(cam, 1600, 10, 10).camToWorld.GetTrans(), Point3(40, 0, 100));
+}
+
+TEST(RenderClasses, AreRegisteredByName) {
+  RegisterBuiltinClasses();
+  struct Case {
+    const char* name;
+    SClass_ID sclass;
+    Class_ID id;
+  };
+  for (Case c : {Case{"camera", CAMERA_CLASS_ID, PERSP_CAMERA_CLASS_ID},
+                 Case{"ortho camera", CAMERA_CLASS_ID, ORTHO_CAMERA_CLASS_ID},
+                 Case{"omni light", LIGHT_CLASS_ID, OMNI_LIGHT_CLASS_ID},
+                 Case{"directional light", LIGHT_CLASS_ID, DIR_LIGHT_CLASS_ID}}) {
+    ClassDesc* d = TheClassDirectory().FindByName(c.name);
+    ASSERT_NE(d, nullptr) << c.name;
+    Animatable* a = d->Create(false);
+    EXPECT_EQ(a->SuperClassID(), c.sclass) << c.name;
+    EXPECT_EQ(a->ClassID(), c.id) << c.name;
+    a->DeleteThis();
+  }
+}
+
+TEST(RealPixel, KeepsColoursBeyondOneWithinItsPrecision) {
+  for (Color c : {Color(0, 0, 0), Color(1, 0.5f, 0.25f), Color(40, 3, 0.01f), Color(1e-3f, 2e-3f, 0)}) {
+    Color back = ExpandRealPixel(MakeRealPixel(c.r, c.g, c.b));
+    float tol = std::max({c.r, c.g, c.b}) / 128.0f + 1e-12f;
+    EXPECT_NEAR(back.r, c.r, tol);
+    EXPECT_NEAR(back.g, c.g, tol);
+    EXPECT_NEAR(back.b, c.b, tol);
+  }
+  EXPECT_EQ(MakeRealPixel(-1, -2, -3), RealPixel{});
+}
+
+}  // namespace

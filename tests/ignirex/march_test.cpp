@@ -1,0 +1,164 @@
+// The march through the flames: documented cases on one straight flame.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "FireFixture.h"
+#include "color/ColorField.h"
+#include "color/Noise.h"
+#include "render/FlameSegment.h"
+#include "render/March.h"
+#include "render/RayCasters.h"
+
+namespace {
+// Every segment is a candidate: the plainest hit list.
+class AllHits : public SegmentHits {
+ public:
+  AllHits(const std::vector<FlameSegment>& segments, int instances, Point3 o, Point3 d) {
+    for (const FlameSegment& s : segments) hits.push_back({&s, 0, 0, 0});
+    count = int(hits.size());
+    perInstance.assign(size_t(instances), {0, 0, 0, 0});
+    origin = o;
+    dir = d;
+    collect();
+  }
+  void release() override {}
+};
+
+// One straight flame of 11 points up the z axis from the origin, alive for
+// the whole history.
+struct OneFlame : FireFixture {
+  void SetUp() override {
+    FireFixture::SetUp();
+    field = std::make_unique<cColorField>(false);
+    field->evaluate(0, 1);
+    for (int i = 0; i < 4; ++i) p.palettes[i] = field->palette(i);
+    p.time = 0;
+    p.timeSec = 0;
+    p.historySpan = 2.4f;
+    p.colorShrink = 80.0f / 18;
+    p.colorPhase = 200;
+    for (int j = 0; j < n; ++j) {
+      points[j] = Point3(0.0f, 0.0f, float(j));
+      alpha[j] = 1;
+      mapValue[j] = 1;
+      normals[j] = Point3(1, 0, 0);
+      surface[j] = Point3();
+    }
+    live = {5, -100, 0, nullptr};
+    rec.points = points;
+    rec.alpha = alpha;
+    rec.mapValue = mapValue;
+    rec.surfaceNormal = normals;
+    rec.surfacePoint = surface;
+    rec.pointCount = n;
+    rec.startWidth = 4;
+    rec.endWidth = 2;
+    rec.liveIntervals = &live;
+    rec.noisePos = Point3(1, 2, 3);
+    instance = {&rec, &live};
+  }
+  void TearDown() override {
+    field.reset();
+    FireFixture::TearDown();
+  }
+  MarchResult march(Point3 origin, Point3 dir, bool depth = false) {
+    segments.clear();
+    buildSegments(&instance, 1, n, p, segments);
+    AllHits hits(segments, 1, origin, dir);
+    MarchResult m;
+    marchFire(p, hits, noise, depth, m);
+    return m;
+  }
+  static constexpr int n = 11;
+  Point3 points[n], normals[n], surface[n];
+  float alpha[n], mapValue[n];
+  LiveInterval live;
+  FlameRecord rec{};
+  FlameInstance instance;
+  FireFrameParams p;
+  std::unique_ptr<cColorField> field;
+  cNoise noise;
+  std::vector<FlameSegment> segments;
+};
+
+bool lighter(const Color& a, const Color& b) { return a.r + a.g + a.b > b.r + b.g + b.b; }
+}  // namespace
+
+// A horizontal ray through the flame near its base, from x = -20 to x = 20.
+TEST_F(OneFlame, RayThroughTheFlameAddsLightAndAbsorbs) {
+  MarchResult m = march(Point3(-20, 0, 1), Point3(40, 0, 0));
+  EXPECT_GT(m.color.r, 0.0f);
+  EXPECT_LT(m.trans.r, 1.0f);
+  EXPECT_GE(m.trans.r, 0.0f);
+}
+
+TEST_F(OneFlame, RayBesideTheFlameLeavesEverything) {
+  MarchResult m = march(Point3(-20, 10, 1), Point3(40, 0, 0));
+  EXPECT_EQ(m.color, Color(0, 0, 0));
+  EXPECT_EQ(m.trans, Color(1, 1, 1));
+}
+
+TEST_F(OneFlame, BrightnessScalesTheEmissionAndDensityTheAbsorption) {
+  p.density = 0;
+  MarchResult base = march(Point3(-20, 0, 1), Point3(40, 0, 0));
+  EXPECT_EQ(base.trans, Color(1, 1, 1)) << "no density, no absorption";
+  p.brightness *= 2;
+  MarchResult twice = march(Point3(-20, 0, 1), Point3(40, 0, 0));
+  EXPECT_TRUE(lighter(twice.color, base.color));
+  p.brightness = 0;
+  p.density = 0.1f;
+  MarchResult dark = march(Point3(-20, 0, 1), Point3(40, 0, 0));
+  EXPECT_EQ(dark.color, Color(0, 0, 0));
+  EXPECT_LT(dark.trans.r, 1.0f);
+}
+
+// Points beyond "Fade end" weigh nothing: a ray through the upper half of a
+// flame that fades out at its middle finds no fire.
+TEST_F(OneFlame, BeyondFadeEndNothingShows) {
+  p.fadeStart = 0.3f;
+  p.fadeEnd = 0.5f;
+  p.fadeScale = 1 / 0.2f;
+  MarchResult m = march(Point3(-20, 0, 8), Point3(40, 0, 0));
+  EXPECT_EQ(m.color, Color(0, 0, 0));
+  EXPECT_EQ(m.trans, Color(1, 1, 1));
+  MarchResult low = march(Point3(-20, 0, 1), Point3(40, 0, 0));
+  EXPECT_GT(low.color.r, 0.0f);
+}
+
+// A flame whose points are older than its live interval contributes nothing there.
+TEST_F(OneFlame, PointsOlderThanTheFlameContributeNothing) {
+  live.tStart = -0.5f;  // born half a second ago: only the lowest part exists
+  MarchResult top = march(Point3(-20, 0, 9), Point3(40, 0, 0));
+  EXPECT_EQ(top.color, Color(0, 0, 0));
+}
+
+TEST_F(OneFlame, MoreSmoothStepsRefineWithoutChangingTheWhole) {
+  p.smoothSteps = 1;
+  p.invSmoothSteps = 1;
+  MarchResult coarse = march(Point3(-20, 0, 1), Point3(40, 0, 0));
+  p.smoothSteps = 8;
+  p.invSmoothSteps = 1.0f / 8;
+  MarchResult fine = march(Point3(-20, 0, 1), Point3(40, 0, 0));
+  EXPECT_GT(coarse.color.r, 0.0f);
+  EXPECT_NEAR(fine.color.r, coarse.color.r, 0.5f * coarse.color.r);
+  EXPECT_NE(fine.color.r, coarse.color.r);
+}
+
+TEST_F(OneFlame, DepthIsWhereTheFireFirstShows) {
+  MarchResult m = march(Point3(-20, 0, 1), Point3(40, 0, 0), true);
+  ASSERT_TRUE(m.depthFound);
+  EXPECT_LT(m.depthPoint.x, 0.0f) << "the near side of the flame, seen from -x";
+  EXPECT_GT(m.depthPoint.x, -4.5f) << "inside the flame's width";
+  EXPECT_GE(m.heat, 0.0f);
+  EXPECT_LE(m.heat, 1.0f);
+}
+
+TEST_F(OneFlame, EmptyHitListsChangeNothing) {
+  std::vector<FlameSegment> none;
+  AllHits hits(none, 1, Point3(), Point3(1, 0, 0));
+  MarchResult m;
+  marchFire(p, hits, noise, false, m);
+  EXPECT_EQ(m.color, Color(0, 0, 0));
+  EXPECT_EQ(m.trans, Color(1, 1, 1));
+}

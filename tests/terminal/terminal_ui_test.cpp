@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "TerminalUI.h"
+#include "host/dialog.h"
+#include "host/module_loader.h"
+#include "host/threads.h"
+#include "shared/ProgressWindow.h"
+
+namespace {
+
+const DialogControl progressControls[] = {
+    {1010, DialogControlKind::ProgressBar, "Progress1", 7, 4, 112, 8},
+    {1009, DialogControlKind::CustStatus, "Percent", 7, 15, 112, 9},
+    {1034, DialogControlKind::Button, "Skip", 125, 5, 44, 16},
+};
+const DialogControl plainControls[] = {{1, DialogControlKind::Button, "OK", 4, 4, 40, 14}};
+const DialogTemplate dialogs[] = {
+    {102, "Computing fire", 174, 28, progressControls, int(std::size(progressControls))},
+    {103, "Plain", 60, 30, plainControls, 1},
+};
+const LibResourceTable resources = {nullptr, 0, nullptr, 0, dialogs, int(std::size(dialogs))};
+
+HINSTANCE module() {
+  static HINSTANCE m = RegisterLinkedModule("terminal-test", &resources);
+  return m;
+}
+
+INT_PTR ignoreAll(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+// A presenter writing into memory, installed for one test.
+class Capture {
+ public:
+  Capture(bool terminal, int width) {
+    file_ = open_memstream(&buffer_, &size_);
+    ui = std::make_unique<TerminalUI>(file_, terminal, width);
+    SetUIPresenter(ui.get());
+  }
+  ~Capture() {
+    SetUIPresenter(nullptr);
+    std::fclose(file_);
+    std::free(buffer_);
+  }
+  std::string text() {
+    std::fflush(file_);
+    return std::string(buffer_, size_);
+  }
+  std::vector<std::string> lines() {
+    std::vector<std::string> out;
+    std::string all = text();
+    for (size_t start = 0, end; (end = all.find('\n', start)) != std::string::npos; start = end + 1)
+      out.push_back(all.substr(start, end - start));
+    return out;
+  }
+  std::unique_ptr<TerminalUI> ui;
+
+ private:
+  FILE* file_ = nullptr;
+  char* buffer_ = nullptr;
+  size_t size_ = 0;
+};
+
+TEST(ProgressLine, Format) {
+  struct Case {
+    const char* caption;
+    const char* status;
+    int percent;
+    int width;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"Pass 1: fire", "42.0 % completed", 42, 80,
+       "Pass 1: fire [########            ] 42.0 % completed"},
+      {"Pass 1: fire", "", 42, 80, "Pass 1: fire [########            ] 42 %"},
+      {"Pass 2: campfire - computing fire", "42.0 % completed", 42, 40,
+       "Pass 2... [####      ] 42.0 % completed"},
+      {"Computing fire", "", 150, 80, "Computing fire [####################] 100 %"},
+      {"Computing fire", "", -5, 80, "Computing fire [                    ] 0 %"},
+      {"Computing fire", "", 50, 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::string line = formatProgressLine(c.caption, c.status, c.percent, c.width);
+    EXPECT_EQ(line, c.line);
+    EXPECT_LT(int(line.size()), std::max(c.width, 1)) << "the last column stays free";
+  }
+}
+
+TEST(TerminalUI, TerminalRedrawsOneLineInPlaceAndErasesIt) {
+  Capture capture(true, 60);
+  ProgressWindow progress(module(), 102);
+  ASSERT_TRUE(progress.Open());
+  EXPECT_EQ(capture.ui->progressDialog(), progress.window);
+  SetWindowText(progress.window, "Pass 1: fire");
+  progress.Set(42.0f);
+  std::string out = capture.text();
+  EXPECT_EQ(out.find('\n'), std::string::npos) << "one line, never a new one";
+  EXPECT_EQ(out.substr(out.rfind('\r') + 1),
+            formatProgressLine("Pass 1: fire", "42.0 % completed", 42, 60));
+  EXPECT_EQ(out.find("\r" + formatProgressLine("Computing fire", "", 0, 60)), 0u)
+      << "shown as soon as it opens";
+  size_t before = out.size();
+  progress.Close();
+  out = capture.text();
+  size_t drawn = formatProgressLine("Pass 1: fire", "42.0 % completed", 42, 60).size();
+  EXPECT_EQ(out.substr(before), "\r" + std::string(drawn, ' ') + "\r");
+  EXPECT_EQ(capture.ui->progressDialog(), nullptr);
+}
+
+TEST(TerminalUI, PipedOutputLogsCaptionsAndTenths) {
+  Capture capture(false, 80);
+  HWND plain = CreateDialogParam(module(), 103, nullptr, ignoreAll, 0);
+  SetWindowText(plain, "not a progress dialog");
+  DestroyWindow(plain);
+  ProgressWindow progress(module(), 102);
+  ASSERT_TRUE(progress.Open());
+  SetWindowText(progress.window, "Pass 0: fire");
+  for (int i = 0; i <= 100; ++i) progress.Set(float(i));
+  SetWindowText(progress.window, "Pass 1: fire");
+  progress.Set(0);
+  progress.Set(5);
+  progress.Set(12);
+  progress.Close();
+  std::vector<std::string> expected = {"Pass 0: fire: 0 %"};
+  for (int t = 10; t <= 100; t += 10)
+    expected.push_back("Pass 0: fire: " + std::to_string(t) + ".0 % completed");
+  expected.push_back("Pass 1: fire: 100.0 % completed");
+  expected.push_back("Pass 1: fire: 12.0 % completed");
+  EXPECT_EQ(capture.lines(), expected);
+  EXPECT_EQ(capture.text().find('\r'), std::string::npos);
+}
+
+// Pumps the calling thread's messages until the window asks to skip (or a
+// generous bound passes: the watcher thread posts the command).
+bool pumpUntilSkip(ProgressWindow& progress) {
+  for (int i = 0; i < 100 && !progress.skip; ++i) {
+    if (MsgWaitForMultipleObjects(0, nullptr, false, 100, QS_ALLINPUT) != WAIT_OBJECT_0) continue;
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  }
+  return progress.skip != 0;
+}
+
+TEST(TerminalUI, CtrlCDuringABuildActsAsSkip) {
+  Capture capture(false, 80);
+  installInterruptHandler(capture.ui.get());
+  ProgressWindow progress(module(), 102);
+  ASSERT_TRUE(progress.Open());
+  std::raise(SIGINT);
+  EXPECT_TRUE(pumpUntilSkip(progress));
+  EXPECT_TRUE(IsWindow(progress.window)) << "the build closes it, not the interrupt";
+  progress.Close();
+  installInterruptHandler(nullptr);
+}
+
+TEST(TerminalUIDeathTest, CtrlCWithoutADialogEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        TerminalUI ui(stderr, false, 80);
+        SetUIPresenter(&ui);
+        installInterruptHandler(&ui);
+        std::raise(SIGINT);
+        std::exit(0);
+      },
+      ::testing::KilledBySignal(SIGINT), "");
+}
+
+TEST(TerminalUIDeathTest, SecondCtrlCEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        TerminalUI ui(stderr, false, 80);
+        SetUIPresenter(&ui);
+        installInterruptHandler(&ui);
+        ProgressWindow progress(module(), 102);
+        progress.Open();
+        std::raise(SIGINT);
+        if (!pumpUntilSkip(progress)) std::exit(2);
+        std::raise(SIGINT);
+        std::exit(0);
+      },
+      ::testing::KilledBySignal(SIGINT), "");
+}
+
+}  // namespace

@@ -6,3 +6,9 @@
 /// `ignirex info [class | scene.json]`: modules, classes and parameters, or a
 /// scene file's contents.
 void addInfoCommand(CLI::App& app);
+/// `ignirex flames scene --frame N`: the flame build of a frame as JSON.
+void addFlamesCommand(CLI::App& app);
+
+/// `ignirex render [scene] [-o pattern] [--frames list] [-t N] ...`: renders
+/// frames to image files.
+void addRenderCommand(CLI::App& app);

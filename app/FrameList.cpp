@@ -1,8 +1,8 @@
 #include "FrameList.h"
 
-#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <unordered_set>
 
 namespace {
 
@@ -27,8 +27,9 @@ int Number(const std::string& s, const std::string& item) {
 
 std::vector<int> ParseFrameList(const std::string& text) {
   std::vector<int> frames;
+  std::unordered_set<int> seen;
   auto add = [&](int f) {
-    if (std::find(frames.begin(), frames.end(), f) == frames.end()) frames.push_back(f);
+    if (seen.insert(f).second) frames.push_back(f);
   };
   if (Trim(text).empty()) throw FrameListError("the frame list is empty");
   size_t start = 0;

@@ -2,12 +2,16 @@
 #include <cstdio>
 
 #include "Commands.h"
+#include "TerminalUI.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Ignirex: procedural fire rendering"};
   app.set_version_flag("--version", "ignirex " IGNIREX_VERSION);
   app.require_subcommand(1);
   addInfoCommand(app);
+  addRenderCommand(app);
+  addFlamesCommand(app);
+  installTerminalUI();
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -9,6 +9,7 @@
 
 class FlameGenerator;
 class FlameEmitter;
+class INode;
 
 /// Interface number under which a fire answers IFireBuild.
 constexpr uint32_t FIRE_BUILD_INTERFACE = 0x2710FFFE;
@@ -65,4 +66,9 @@ class IFireBuild {
   virtual const FlameInstance* instances() const = 0;
   /// Sum of the point counts over all instances.
   virtual int instancePointTotal() const = 0;
+  /// The flames of the build, one record each.
+  virtual int flameCount() const = 0;
+  virtual const FlameRecord* flame(int i) const = 0;
+  /// The emitter node whose generator made flame i.
+  virtual INode* flameEmitterNode(int i) const = 0;
 };

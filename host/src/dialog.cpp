@@ -133,10 +133,8 @@ INT_PTR DialogBoxParam(HINSTANCE module, int templateId, HWND parent, DLGPROC di
   MSG msg;
   while (!ended()) {
     int got = GetMessage(&msg, nullptr, 0, 0);
-    if (got == 0) {
-      PostQuitMessage(int(msg.wParam));
-      break;
-    }
+    if (got == 0) PostQuitMessage(int(msg.wParam));
+    if (got <= 0) break;
     TranslateMessage(&msg);
     DispatchMessage(&msg);
   }

@@ -222,7 +222,13 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (!hwnd) return post(currentQueue(), nullptr, msg, wParam, lParam);
+  if (!hwnd) {
+    try {
+      return post(currentQueue(), nullptr, msg, wParam, lParam);
+    } catch (...) {
+      return false;
+    }
+  }
   DWORD owner = GetWindowThreadId(hwnd);
   return owner && post(findQueue(owner), hwnd, msg, wParam, lParam);
 }
@@ -232,36 +238,48 @@ bool PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void PostQuitMessage(int exitCode) {
-  std::shared_ptr<ThreadQueue> q = currentQueue();
-  std::lock_guard lock(q->mutex);
-  q->quitPosted = true;
-  q->quitCode = exitCode;
-  q->changed.notify_all();
+  try {
+    std::shared_ptr<ThreadQueue> q = currentQueue();
+    std::lock_guard lock(q->mutex);
+    q->quitPosted = true;
+    q->quitCode = exitCode;
+    q->changed.notify_all();
+  } catch (...) {
+    // No queue could be made: there is no loop to end either.
+  }
 }
 
 int GetMessage(MSG* msg, HWND window, UINT first, UINT last) {
-  std::shared_ptr<ThreadQueue> q = currentQueue();
-  MSG m;
-  for (;;) {
-    serveSentCalls(*q);
-    std::unique_lock lock(q->mutex);
-    if (takeMessage(*q, window, first, last, true, &m)) break;
-    q->changed.wait(lock, [&] {
-      return !q->sent.empty() || takeMessage(*q, window, first, last, false, nullptr);
-    });
+  try {
+    std::shared_ptr<ThreadQueue> q = currentQueue();
+    MSG m;
+    for (;;) {
+      serveSentCalls(*q);
+      std::unique_lock lock(q->mutex);
+      if (takeMessage(*q, window, first, last, true, &m)) break;
+      q->changed.wait(lock, [&] {
+        return !q->sent.empty() || takeMessage(*q, window, first, last, false, nullptr);
+      });
+    }
+    if (msg) *msg = m;
+    return m.message == WM_QUIT ? 0 : 1;
+  } catch (...) {
+    return -1;
   }
-  if (msg) *msg = m;
-  return m.message == WM_QUIT ? 0 : 1;
 }
 
 bool PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT removeFlags) {
-  std::shared_ptr<ThreadQueue> q = currentQueue();
-  serveSentCalls(*q);
-  MSG m;
-  std::lock_guard lock(q->mutex);
-  if (!takeMessage(*q, window, first, last, (removeFlags & PM_REMOVE) != 0, &m)) return false;
-  if (msg) *msg = m;
-  return true;
+  try {
+    std::shared_ptr<ThreadQueue> q = currentQueue();
+    serveSentCalls(*q);
+    MSG m;
+    std::lock_guard lock(q->mutex);
+    if (!takeMessage(*q, window, first, last, (removeFlags & PM_REMOVE) != 0, &m)) return false;
+    if (msg) *msg = m;
+    return true;
+  } catch (...) {
+    return false;
+  }
 }
 
 LRESULT DispatchMessage(const MSG* msg) {

@@ -373,6 +373,11 @@ int Fire::GeneratorSeed(int count) {
   return std::rand();
 }
 
+INode* Fire::flameEmitterNode(int i) const {
+  const FlameRecord* r = flame(i);
+  return r && r->generator ? r->generator->node : nullptr;
+}
+
 float Fire::FlameTimeAt(float u) const {
   return params_.timeSec - std::pow(u, params_.mappingBias) * params_.colorShrink;
 }

@@ -131,6 +131,11 @@ class Fire : public Atmospheric, public MultiBlock, public IFireBuild, public IN
   int instanceCount() const override { return instanceCount_; }
   const FlameInstance* instances() const override { return instances_; }
   int instancePointTotal() const override { return instancePointTotal_; }
+  int flameCount() const override { return flameRecordCount_; }
+  const FlameRecord* flame(int i) const override {
+    return i >= 0 && i < flameRecordCount_ ? &flames_[i] : nullptr;
+  }
+  INode* flameEmitterNode(int i) const override;
 
   /// Adds a generator made outside the factory (tools and tests); the Fire owns it.
   void adoptGenerator(FlameGenerator* g) { generators_.push_back(g); }

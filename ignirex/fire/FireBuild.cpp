@@ -132,7 +132,7 @@ void FireBuild::run() {
   Interface* ip = GetCOREInterface();
   showProgress = (ip->IsMinimized() || p.showProgress == 1) && !ip->GetQuietMode() &&
                  p.updateType == 0;
-  title = f.GetName() + " - computing fire";
+  title = (f.GetInstanceName().empty() ? f.GetName() : f.GetInstanceName()) + " - computing fire";
   if (title.size() > 255) title.resize(255);
   f.progress_.skip = 0;
   if (showProgress) {

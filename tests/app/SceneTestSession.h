@@ -9,6 +9,7 @@
 #include "Session.h"
 #include "host/class_directory.h"
 #include "host/core.h"
+#include "scene/ClassLookup.h"
 
 class SceneTestSession : public testing::Environment {
  public:
@@ -42,6 +43,6 @@ inline bool FireAvailable() {
   if (!d) return false;
   Animatable* probe = d->Create(false);
   if (!probe) return false;
-  probe->DeleteThis();
+  DisposeObject(probe);
   return true;
 }

@@ -42,7 +42,9 @@ TEST(BadScene, EachErrorNamesItsPlaceAndWhatWasExpected) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    if (c.needsFire) ASSERT_TRUE(FireAvailable()) << "the Fire class cannot be created in this build";
+    if (c.needsFire) {
+      ASSERT_TRUE(FireAvailable()) << "the Fire class cannot be created in this build";
+    }
     const std::string path = Fixture(std::string("bad/") + c.file);
     try {
       LoadSceneFile(path);

@@ -147,6 +147,11 @@ TEST_F(PaletteTest, AnimatedKnotColours) {
   ExpectColor(pal->getColor(1.0f, 240, PAL_EDITOR_SLOT), mid, 0, "isUnchanged re-evaluates");
   EXPECT_TRUE(pal->isUnchanged(240));
   EXPECT_FALSE(pal->isUnchanged(300));
+
+  SetAnimateOn(true);
+  pal->setKnotPosition(0, 0.1f, 960);
+  SetAnimateOn(false);
+  EXPECT_TRUE(pal->anyKeyAt(960)) << "a key of the position counts too";
 }
 
 TEST_F(PaletteTest, ConstantPaletteStaysUnchangedOverTime) {

@@ -126,7 +126,8 @@ void PostQuitMessage(int exitCode);
 /// Waits for a message of the calling thread (`window` null: any window and
 /// thread messages; else only that window's; `first`/`last` both 0: any
 /// message, else that range). Calls sent from other threads are handled
-/// while waiting. Answers 0 for WM_QUIT, else 1.
+/// while waiting. Answers 0 for WM_QUIT, -1 when the thread's queue could
+/// not be made, else 1.
 int GetMessage(MSG* msg, HWND window, UINT first, UINT last);
 /// Like GetMessage without waiting: false when nothing matches. With
 /// PM_REMOVE the message is taken off the queue; taking a WM_PAINT

@@ -1,0 +1,109 @@
+// `ignirex flames scene.json --frame N`: the flame build of one frame as JSON,
+// for every fire of the scene.
+#include <fmt/format.h>
+
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "Commands.h"
+#include "Session.h"
+#include "host/atmospheric.h"
+#include "host/core.h"
+#include "host/node.h"
+#include "scene/SceneLoader.h"
+#include "shared/FireBuild.h"
+
+namespace {
+using nlohmann::json;
+
+json point(const Point3& p) { return json::array({p.x, p.y, p.z}); }
+
+json flameJson(const IFireBuild& build, int i) {
+  const FlameRecord& r = *build.flame(i);
+  INode* emitter = build.flameEmitterNode(i);
+  json f;
+  f["emitter"] = emitter ? emitter->GetName() : "";
+  f["serial"] = r.serial;
+  f["startWidth"] = r.startWidth;
+  f["endWidth"] = r.endWidth;
+  f["pointCount"] = r.pointCount;
+  f["startPos"] = point(r.startPos);
+  f["normal"] = point(r.normal);
+  f["dead"] = r.dead != 0;
+  json points = json::array(), alpha = json::array(), map = json::array(),
+       surface = json::array();
+  for (int j = 0; j < r.pointCount; ++j) {
+    points.push_back(point(r.points[j]));
+    alpha.push_back(r.alpha[j]);
+    map.push_back(r.mapValue[j]);
+    surface.push_back(r.surfaceFactor[j]);
+  }
+  f["points"] = points;
+  f["alpha"] = alpha;
+  f["mapValues"] = map;
+  f["surfaceFactors"] = surface;
+  json live = json::array();
+  for (const LiveInterval* li = r.liveIntervals; li; li = li->next)
+    live.push_back({{"start", li->tStart}, {"end", li->tEnd}});
+  f["liveIntervals"] = live;
+  return f;
+}
+
+int runFlames(const std::string& scenePath, int frame, const std::string& outPath, int threads) {
+  Session session;
+  for (const std::string& e : session.loadErrors()) fmt::print(stderr, "ignirex: {}\n", e);
+  Interface* ip = GetCOREInterface();
+  if (threads > 0) ip->SetProcessorCount(threads);
+  LoadedScene scene;
+  try {
+    scene = LoadSceneFile(scenePath);
+  } catch (const SceneError& e) {
+    fmt::print(stderr, "{}\n", e.what());
+    return 1;
+  }
+  const TimeValue t = TimeValue(frame) * GetTicksPerFrame();
+  ip->SetTime(t);
+  json out;
+  out["scene"] = scenePath;
+  out["frame"] = frame;
+  out["fires"] = json::array();
+  for (Atmospheric* a : scene.environment) {
+    auto* build = static_cast<IFireBuild*>(a->GetInterface(FIRE_BUILD_INTERFACE));
+    if (!build) continue;
+    Interval valid = FOREVER;
+    a->Update(t, valid);
+    json fire;
+    fire["name"] = a->GetInstanceName();
+    fire["flames"] = json::array();
+    for (int i = 0; i < build->flameCount(); ++i) fire["flames"].push_back(flameJson(*build, i));
+    out["fires"].push_back(fire);
+  }
+  const std::string text = out.dump(1) + "\n";
+  if (outPath.empty() || outPath == "-") {
+    std::cout << text;
+  } else {
+    std::ofstream file(outPath);
+    if (!(file << text)) {
+      fmt::print(stderr, "ignirex: cannot write {}\n", outPath);
+      return 1;
+    }
+  }
+  ip->NewScene();
+  return 0;
+}
+}  // namespace
+
+void addFlamesCommand(CLI::App& app) {
+  auto* cmd = app.add_subcommand("flames", "Write the flame build of one frame as JSON");
+  auto scene = std::make_shared<std::string>();
+  auto frame = std::make_shared<int>(0);
+  auto out = std::make_shared<std::string>();
+  auto threads = std::make_shared<int>(0);
+  cmd->add_option("scene", *scene, "The scene file")->required();
+  cmd->add_option("--frame,-f", *frame, "The frame to build (default 0)");
+  cmd->add_option("-o,--output", *out, "Where to write the JSON (default: standard output)");
+  cmd->add_option("-t,--threads", *threads, "Worker threads (0: all cores)");
+  cmd->callback([=] { std::exit(runFlames(*scene, *frame, *out, *threads)); });
+}

@@ -1,0 +1,155 @@
+#include "RenderJob.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+
+#include "DefaultScene.h"
+#include "FrameList.h"
+#include "RenderInterrupt.h"
+#include "RenderProgress.h"
+#include "Session.h"
+#include "host/core.h"
+#include "host/renderer.h"
+#include "host/scene.h"
+#include "output/ImageWriter.h"
+#include "output/OutputPattern.h"
+#include "scene/SceneLoader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The renderer's view of the command: progress, and Ctrl-C as a stop
+// between rows.
+class FrameObserver : public RenderObserver {
+ public:
+  explicit FrameObserver(RenderProgress& progress) : progress_(progress) {}
+  void RowsBegin(int total) override {
+    SetRenderPhase(RenderPhase::ShadingRows);
+    progress_.RowsBegin(total);
+  }
+  void RowsDone(int done, int total) override { progress_.RowsDone(done, total); }
+  bool Cancelled() override { return RenderStopRequested(); }
+
+ private:
+  RenderProgress& progress_;
+};
+
+// The scene's objects go while their modules are still open.
+struct SceneCleanup {
+  ~SceneCleanup() {
+    SetRenderPhase(RenderPhase::Preparing);
+    GetCOREInterface()->NewScene();
+  }
+};
+
+std::string SceneName(const std::string& file) { return fs::path(file).stem().string(); }
+
+std::vector<int> SceneFrames(const LoadedScene& scene) {
+  std::vector<int> frames;
+  for (int f = scene.render.firstFrame; f <= scene.render.lastFrame; ++f) frames.push_back(f);
+  if (frames.empty()) frames.push_back(scene.render.firstFrame);
+  return frames;
+}
+
+}  // namespace
+
+std::string DefaultOutputPattern(const std::string& sceneName) { return "out/" + sceneName + ".####.png"; }
+
+std::vector<std::string> OutputPaths(const std::string& pattern, const std::vector<int>& frames) {
+  std::vector<std::string> paths;
+  std::set<fs::path> checked;
+  for (int f : frames) {
+    std::string path = ExpandFramePattern(pattern, f, frames.size() > 1);
+    ImageFormatOf(path);
+    if (checked.insert(fs::path(path).parent_path()).second) CheckOutputPath(path);
+    paths.push_back(path);
+  }
+  return paths;
+}
+
+int RunRender(const RenderRequest& request, std::FILE* log) {
+  RenderProgress::Mode mode = request.quiet                ? RenderProgress::Mode::Quiet
+                              : isatty(fileno(log)) == 1 ? RenderProgress::Mode::Bar
+                                                         : RenderProgress::Mode::Lines;
+  RenderProgress progress(log, mode);
+  auto fail = [&](const std::string& message) {
+    progress.EndFrame();
+    std::fprintf(log, "ignirex render: %s\n", message.c_str());
+    return 1;
+  };
+
+  std::vector<int> frames;
+  try {
+    if (!request.frames.empty()) frames = ParseFrameList(request.frames);
+  } catch (const FrameListError& e) {
+    return fail(std::string("--frames: ") + e.what());
+  }
+
+  Interface* core = GetCOREInterface();
+  Session session;
+  for (const std::string& e : session.loadErrors()) progress.Log("ignirex render: warning: " + e);
+  core->SetProcessorCount(request.threads);
+  core->SetQuietMode(request.quiet ? 1 : 0);
+  SceneCleanup cleanup;
+  InstallRenderInterrupts();
+  ClearRenderStop();
+
+  try {
+    LoadedScene scene = request.scene.empty()
+                            ? LoadSceneText(DefaultSceneText(), "default.json", fs::current_path())
+                            : LoadSceneFile(request.scene);
+    if (frames.empty()) frames = SceneFrames(scene);
+    std::string pattern = !request.output.empty()        ? request.output
+                          : !scene.render.output.empty() ? scene.render.output
+                                                         : DefaultOutputPattern(SceneName(scene.file));
+    std::vector<std::string> paths = OutputPaths(pattern, frames);
+
+    RenderParams params;
+    params.width = request.width > 0 ? request.width : scene.render.width;
+    params.height = request.height > 0 ? request.height : scene.render.height;
+    params.threads = core->NumberOfProcessors();
+    params.background = scene.render.background;
+    if (!scene.render.camera.empty()) {
+      params.camera = core->GetINodeByName(scene.render.camera);
+      if (!params.camera) return fail(scene.file + ": no node named '" + scene.render.camera + "' for the camera");
+    }
+    progress.Log("rendering " + scene.file + ": " + std::to_string(frames.size()) + " frame" +
+                 (frames.size() == 1 ? "" : "s") + " at " + std::to_string(params.width) + "x" +
+                 std::to_string(params.height) + " on " + std::to_string(params.threads) + " thread" +
+                 (params.threads == 1 ? "" : "s"));
+
+    Renderer renderer;
+    Bitmap image;
+    for (size_t i = 0; i < frames.size(); ++i) {
+      SetRenderPhase(RenderPhase::Preparing);
+      progress.BeginFrame(frames[i], int(i) + 1, int(frames.size()));
+      FrameObserver observer(progress);
+      RenderStatus status = renderer.Render(core->GetScene(), frames[i] * GetTicksPerFrame(), params, image, &observer);
+      if (status == RenderStatus::Cancelled) {
+        progress.EndFrame();
+        std::fprintf(log, "ignirex render: interrupted; frame %d was not written\n", frames[i]);
+        return RENDER_INTERRUPTED;
+      }
+      SetRenderPhase(RenderPhase::Writing);
+      WriteImage(image, paths[i], {request.half});
+      SetRenderPhase(RenderPhase::Preparing);
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%.2f s", progress.EndFrame());
+      progress.Log("frame " + std::to_string(frames[i]) + ": wrote " + paths[i] + " (" + seconds + ")");
+      if (RenderStopRequested() && i + 1 < frames.size()) {
+        std::fprintf(log, "ignirex render: interrupted after frame %d\n", frames[i]);
+        return RENDER_INTERRUPTED;
+      }
+    }
+  } catch (const SceneError& e) {
+    return fail(e.what());
+  } catch (const OutputError& e) {
+    return fail(e.what());
+  } catch (const RenderError& e) {
+    return fail(e.what());
+  }
+  return 0;
+}

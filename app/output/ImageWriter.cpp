@@ -1,0 +1,149 @@
+#include "output/ImageWriter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <OpenImageIO/imageio.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "host/bitmap.h"
+
+namespace fs = std::filesystem;
+using OIIO::ImageOutput;
+using OIIO::ImageSpec;
+using OIIO::TypeDesc;
+
+namespace {
+
+std::string LowerExtension(const std::string& path) {
+  std::string ext = fs::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return ext;
+}
+
+// RGBA, depth, normal and id per pixel, all as floats for the writer, with
+// the type each channel is stored as.
+void ExrData(const Bitmap& bm, bool half, ImageSpec& spec, std::vector<float>& data) {
+  const int n = bm.Width() * bm.Height();
+  const TypeDesc colour = half ? TypeDesc::HALF : TypeDesc::FLOAT;
+  spec = ImageSpec(bm.Width(), bm.Height(), 0, TypeDesc::FLOAT);
+  spec.channelnames = {"R", "G", "B", "A", "Z", "N.X", "N.Y", "N.Z", "id"};
+  spec.channelformats = {colour, colour, colour, colour, TypeDesc::FLOAT, colour, colour, colour, TypeDesc::FLOAT};
+  spec.nchannels = int(spec.channelnames.size());
+  spec.alpha_channel = 3;
+  spec.z_channel = 4;
+  spec.attribute("compression", "zip");
+  const float* z = bm.ZChannel();
+  const Point3* normal = bm.NormalChannel();
+  const uint16_t* id = bm.ObjectIdChannel();
+  data.resize(size_t(n) * spec.nchannels);
+  for (int i = 0; i < n; ++i) {
+    const RGBA& p = bm.Pixels()[i];
+    float* d = &data[size_t(i) * spec.nchannels];
+    Point3 nrm = normal ? normal[i] : Point3();
+    float values[] = {p.r, p.g, p.b, p.a, z ? z[i] : GB_Z_EMPTY, nrm.x, nrm.y, nrm.z, float(id ? id[i] : 0)};
+    std::copy(std::begin(values), std::end(values), d);
+  }
+}
+
+void Srgb8Data(const Bitmap& bm, bool alpha, ImageSpec& spec, std::vector<unsigned char>& data) {
+  const int channels = alpha ? 4 : 3;
+  spec = ImageSpec(bm.Width(), bm.Height(), channels, TypeDesc::UINT8);
+  spec.attribute("oiio:ColorSpace", "sRGB");
+  if (alpha) spec.attribute("oiio:UnassociatedAlpha", 1);
+  data.resize(size_t(bm.Width()) * bm.Height() * channels);
+  size_t k = 0;
+  for (const RGBA& p : bm.Pixels()) {
+    data[k++] = LinearToSrgb8(p.r);
+    data[k++] = LinearToSrgb8(p.g);
+    data[k++] = LinearToSrgb8(p.b);
+    if (alpha) data[k++] = (unsigned char)(std::clamp(p.a, 0.0f, 1.0f) * 255.0f + 0.5f);
+  }
+}
+
+void Write(const std::string& file, const ImageSpec& spec, TypeDesc type, const void* data) {
+  auto out = ImageOutput::create(file);
+  if (!out) throw OutputError("cannot write " + file + ": " + OIIO::geterror());
+  if (!out->open(file, spec)) throw OutputError("cannot write " + file + ": " + out->geterror());
+  bool ok = out->write_image(type, data);
+  std::string error = ok ? std::string() : out->geterror();
+  if (!out->close() && ok) {
+    ok = false;
+    error = out->geterror();
+  }
+  if (!ok) throw OutputError("cannot write " + file + ": " + error);
+}
+
+}  // namespace
+
+unsigned char LinearToSrgb8(float v) {
+  v = std::clamp(v, 0.0f, 1.0f);
+  float s = v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+  return (unsigned char)(s * 255.0f + 0.5f);
+}
+
+ImageFormat ImageFormatOf(const std::string& path) {
+  std::string ext = LowerExtension(path);
+  if (ext == ".exr") return ImageFormat::Exr;
+  if (ext == ".png") return ImageFormat::Png;
+  if (ext == ".jpg" || ext == ".jpeg") return ImageFormat::Jpeg;
+  if (ext == ".tif" || ext == ".tiff") return ImageFormat::Tiff;
+  throw OutputError("cannot write " + path + ": unknown image format '" + fs::path(path).extension().string() +
+                    "' (known: .exr, .png, .jpg, .jpeg, .tif, .tiff)");
+}
+
+std::string TemporaryPathFor(const std::string& path) {
+  fs::path p(path);
+  std::string name = "." + p.stem().string() + ".tmp" + std::to_string(getpid()) + p.extension().string();
+  return (p.parent_path() / name).string();
+}
+
+void CheckOutputPath(const std::string& path) {
+  ImageFormatOf(path);
+  fs::path p(path);
+  if (p.filename().empty() || p.stem().empty()) throw OutputError("cannot write " + path + ": no file name");
+  fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+  std::error_code ec;
+  if (!fs::exists(dir, ec)) fs::create_directories(dir, ec);
+  if (ec || !fs::is_directory(dir, ec))
+    throw OutputError("cannot write " + path + ": " + dir.string() + " is not a folder that can be made" +
+                      (ec ? " (" + ec.message() + ")" : ""));
+  if (fs::is_directory(p, ec)) throw OutputError("cannot write " + path + ": it is a folder");
+  // A probe file under the temporary name: the folder must take new files.
+  std::string probe = TemporaryPathFor(path);
+  int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) throw OutputError("cannot write " + path + ": " + std::generic_category().message(errno));
+  ::close(fd);
+  fs::remove(probe, ec);
+}
+
+void WriteImage(const Bitmap& bm, const std::string& path, const ImageWriteOptions& options) {
+  ImageFormat format = ImageFormatOf(path);
+  std::string temp = TemporaryPathFor(path);
+  try {
+    ImageSpec spec;
+    if (format == ImageFormat::Exr) {
+      std::vector<float> data;
+      ExrData(bm, options.half, spec, data);
+      Write(temp, spec, TypeDesc::FLOAT, data.data());
+    } else {
+      std::vector<unsigned char> data;
+      Srgb8Data(bm, format != ImageFormat::Jpeg, spec, data);
+      if (format == ImageFormat::Jpeg) spec.attribute("Compression", "jpeg:95");
+      Write(temp, spec, TypeDesc::UINT8, data.data());
+    }
+    std::error_code ec;
+    fs::rename(temp, path, ec);
+    if (ec) throw OutputError("cannot write " + path + ": " + ec.message());
+  } catch (...) {
+    std::error_code ec;
+    fs::remove(temp, ec);
+    throw;
+  }
+}

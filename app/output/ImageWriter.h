@@ -1,0 +1,45 @@
+#pragma once
+/// \file Rendered frames to image files through OpenImageIO. The format
+/// follows the file's extension:
+/// - .exr: RGBA in linear float (or half), plus the G-buffer as extra
+///   channels: "Z" (camera-space depth, float; -1e30 where no surface),
+///   "N.X", "N.Y", "N.Z" (camera-space normal) and "id" (the node id as
+///   a float, which holds it exactly; 0 where no surface);
+/// - .png, .tif/.tiff: 8-bit RGBA, colour sRGB-encoded from linear, the
+///   alpha a separate (unassociated) matte;
+/// - .jpg/.jpeg: 8-bit sRGB colour without alpha.
+/// Files are written whole: to a temporary name in the same folder, then
+/// renamed, so a reader never sees half a frame and a failure leaves none.
+
+#include <string>
+
+#include "output/OutputError.h"
+
+class Bitmap;
+
+enum class ImageFormat { Exr, Png, Jpeg, Tiff };
+
+/// The format for `path` by its extension (any case). Throws OutputError
+/// naming the extensions known.
+ImageFormat ImageFormatOf(const std::string& path);
+
+/// Checks, before any rendering, that `path` can be written: a known
+/// extension, and a folder (made when missing) that takes a new file.
+/// Throws OutputError saying what is wrong.
+void CheckOutputPath(const std::string& path);
+
+struct ImageWriteOptions {
+  /// EXR colour and normals in half floats (depth and ids stay exact).
+  bool half = false;
+};
+
+/// Writes `bm` to `path` whole. Throws OutputError; nothing is left at
+/// `path` or at the temporary name on failure.
+void WriteImage(const Bitmap& bm, const std::string& path, const ImageWriteOptions& options = {});
+
+/// The temporary name `path` is written under until it is complete: a
+/// hidden file in the same folder with the same extension.
+std::string TemporaryPathFor(const std::string& path);
+
+/// Linear to sRGB-encoded 8 bits (clamped to 0..1, rounded).
+unsigned char LinearToSrgb8(float v);

@@ -68,8 +68,9 @@ class Fire : public Atmospheric, public MultiBlock, public IFireBuild, public IN
   void GetClassName(std::string& name) override;
   std::string GetName() override;
 
-  // Sub-animations: the colour field, then the six blocks.
-  int NumSubs() override { return FIRE_BLOCK_COUNT; }
+  // Sub-animations: the colour field, then the six blocks (seven in all, so
+  // the last block is as reachable as the others).
+  int NumSubs() override { return FIRE_BLOCK_COUNT + 1; }
   Animatable* SubAnim(int i) override;
   std::string SubAnimName(int i) override;
   void* GetInterface(uint32_t id) override;

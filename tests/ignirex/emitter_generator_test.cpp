@@ -108,6 +108,29 @@ TEST_F(EmitterGeneratorTest, FlamesGrowStraightAlongTheDirection) {
   }
 }
 
+// Point k + 1 lies (k + 1) segment lengths along the direction of point k's
+// time: an animated "Length" stretches the older part of a flame.
+TEST_F(EmitterGeneratorTest, PointsFollowTheLengthOfTheirOwnTime) {
+  pick(plane());
+  straightGrowth(Point3(0, 0, 1));
+  const TimeValue t = 30 * GetTicksPerFrame();
+  SetAnimateOn(true);
+  fire->SetPBValue(PB_LENGTH, t, 100.0f);
+  fire->SetPBValue(PB_LENGTH, t - 2400, 300.0f);  // "Follow movement" back
+  SetAnimateOn(false);
+  build(t);
+  auto flames = grown();
+  ASSERT_FALSE(flames.empty());
+  for (const FlameRecord* r : flames)
+    for (int k = 0; k + 1 < r->pointCount; ++k) {
+      Interval valid = FOREVER;
+      float length = 0;
+      fire->GetPBValue(PB_LENGTH, t - 240 * k, length, valid);
+      ASSERT_NEAR(r->points[k + 1].z - r->startPos.z, float(k + 1) * length / 10, 1e-3f) << "point " << k + 1;
+    }
+  EXPECT_GT(flames[0]->points[10].z - flames[0]->startPos.z, 250) << "the tip belongs to the longer flame of its time";
+}
+
 TEST_F(EmitterGeneratorTest, DistortionSizeZeroAddsNothingWhateverTheStrength) {
   pick(plane());
   straightGrowth(Point3(0, 0, 1));

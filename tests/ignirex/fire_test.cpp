@@ -31,7 +31,8 @@ TEST_F(FireTest, NewFireHasAColorFieldAndDefaults) {
   Interval valid = FOREVER;
   fire->GetPBValue(PB_NUMBER_OF_SEGMENTS, 0, segments, valid);
   EXPECT_EQ(segments, 15);
-  EXPECT_EQ(fire->NumSubs(), 6);
+  EXPECT_EQ(fire->NumSubs(), 7) << "the colour field and all six blocks";
+  EXPECT_EQ(fire->SubAnimName(6), "Miscellaneous");
   EXPECT_EQ(fire->SubAnimName(0), "Color field");
   EXPECT_EQ(fire->SubAnimName(3), "Particles and viewports");
   EXPECT_EQ(fire->GetName(), "Tarvo Ignirex");

@@ -19,11 +19,8 @@
 #include "host/node.h"
 #include "host/undo.h"
 #include "render/RayCasters.h"
-#if __has_include("render/ScanlineCaster.h") && __has_include("render/SubdivTree.h")
 #include "render/ScanlineCaster.h"
 #include "render/SubdivTree.h"
-#define CASTERS_READY 1
-#endif
 
 namespace {
 constexpr const char* UNIT = "Fire";
@@ -71,10 +68,8 @@ Fire::Fire(bool loading) : MultiBlock(FireBlockDescs, FIRE_BLOCK_COUNT) {
     if (colorField_) colorField_->reset();
     lowerBusy();
   }
-#ifdef CASTERS_READY
   rayCasters_[0] = new (std::nothrow) ScanlineCaster;
   rayCasters_[1] = new (std::nothrow) SubdivTree;
-#endif
   int processors = GetCOREInterface()->NumberOfProcessors();
   threadCount_ = processors < 2 ? 1 : processors;
 }

@@ -71,6 +71,13 @@ std::vector<std::string> OutputPaths(const std::string& pattern, const std::vect
 }
 
 int RunRender(const RenderRequest& request, std::FILE* log) {
+  Session session;
+  if (!request.quiet)
+    for (const std::string& e : session.loadErrors()) std::fprintf(log, "ignirex render: warning: %s\n", e.c_str());
+  return RenderFrames(request, log);
+}
+
+int RenderFrames(const RenderRequest& request, std::FILE* log) {
   RenderProgress::Mode mode = request.quiet                ? RenderProgress::Mode::Quiet
                               : isatty(fileno(log)) == 1 ? RenderProgress::Mode::Bar
                                                          : RenderProgress::Mode::Lines;
@@ -89,8 +96,6 @@ int RunRender(const RenderRequest& request, std::FILE* log) {
   }
 
   Interface* core = GetCOREInterface();
-  Session session;
-  for (const std::string& e : session.loadErrors()) progress.Log("ignirex render: warning: " + e);
   core->SetProcessorCount(request.threads);
   core->SetQuietMode(request.quiet ? 1 : 0);
   SceneCleanup cleanup;

@@ -26,6 +26,9 @@ constexpr int RENDER_INTERRUPTED = 130;
 /// frame being rendered is then not written. The modules are loaded by the
 /// call and the host's scene is emptied before it returns.
 int RunRender(const RenderRequest& request, std::FILE* log);
+/// RunRender without loading the modules: the host's classes must be
+/// registered already (a Session is open).
+int RenderFrames(const RenderRequest& request, std::FILE* log);
 
 /// "out/<name>.####.png".
 std::string DefaultOutputPattern(const std::string& sceneName);

@@ -60,10 +60,15 @@ void Srgb8Data(const Bitmap& bm, bool alpha, ImageSpec& spec, std::vector<unsign
   data.resize(size_t(bm.Width()) * bm.Height() * channels);
   size_t k = 0;
   for (const RGBA& p : bm.Pixels()) {
-    data[k++] = LinearToSrgb8(p.r);
-    data[k++] = LinearToSrgb8(p.g);
-    data[k++] = LinearToSrgb8(p.b);
-    if (alpha) data[k++] = (unsigned char)(std::clamp(p.a, 0.0f, 1.0f) * 255.0f + 0.5f);
+    // The render's colour carries its alpha (a fire over the background
+    // adds light in proportion to its opacity); these formats keep colour
+    // apart from alpha, so partly covered pixels are divided by it.
+    float a = std::clamp(p.a, 0.0f, 1.0f);
+    float unassociate = alpha && a > 0.0f && a < 1.0f ? 1.0f / a : 1.0f;
+    data[k++] = LinearToSrgb8(p.r * unassociate);
+    data[k++] = LinearToSrgb8(p.g * unassociate);
+    data[k++] = LinearToSrgb8(p.b * unassociate);
+    if (alpha) data[k++] = (unsigned char)(a * 255.0f + 0.5f);
   }
 }
 

@@ -21,30 +21,43 @@ std::optional<ClassKind> KindOf(SClass_ID sclass) {
     case LIGHT_CLASS_ID:
     case SHAPE_CLASS_ID:
     case HELPER_CLASS_ID:
-    case WSM_OBJECT_CLASS_ID: return ClassKind::Object;
-    case OSM_CLASS_ID: return ClassKind::Modifier;
-    case ATMOSPHERIC_CLASS_ID: return ClassKind::Atmospheric;
-    case RENDER_EFFECT_CLASS_ID: return ClassKind::RenderEffect;
-    default: return std::nullopt;
+    case WSM_OBJECT_CLASS_ID:
+      return ClassKind::Object;
+    case OSM_CLASS_ID:
+      return ClassKind::Modifier;
+    case ATMOSPHERIC_CLASS_ID:
+      return ClassKind::Atmospheric;
+    case RENDER_EFFECT_CLASS_ID:
+      return ClassKind::RenderEffect;
+    default:
+      return std::nullopt;
   }
 }
 
 const char* KindName(ClassKind k) {
   switch (k) {
-    case ClassKind::Object: return "an object";
-    case ClassKind::Modifier: return "a modifier";
-    case ClassKind::Atmospheric: return "an atmospheric effect";
-    case ClassKind::RenderEffect: return "a render effect";
+    case ClassKind::Object:
+      return "an object";
+    case ClassKind::Modifier:
+      return "a modifier";
+    case ClassKind::Atmospheric:
+      return "an atmospheric effect";
+    case ClassKind::RenderEffect:
+      return "a render effect";
   }
   return "";
 }
 
 const char* KindPlace(ClassKind k) {
   switch (k) {
-    case ClassKind::Object: return "a node's \"object\"";
-    case ClassKind::Modifier: return "a node's \"modifiers\"";
-    case ClassKind::Atmospheric: return "\"environment\"";
-    case ClassKind::RenderEffect: return "\"effects\"";
+    case ClassKind::Object:
+      return "a node's \"object\"";
+    case ClassKind::Modifier:
+      return "a node's \"modifiers\"";
+    case ClassKind::Atmospheric:
+      return "\"environment\"";
+    case ClassKind::RenderEffect:
+      return "\"effects\"";
   }
   return "";
 }
@@ -72,10 +85,14 @@ const ClassEntry* FindEntry(const std::string& name, ClassKind kind) {
 // with plain reference targets, so the super class alone does not tell).
 bool IsOfKind(Animatable* a, ClassKind kind) {
   switch (kind) {
-    case ClassKind::Object: return dynamic_cast<Object*>(a) && !dynamic_cast<Modifier*>(a);
-    case ClassKind::Modifier: return dynamic_cast<Modifier*>(a) != nullptr;
-    case ClassKind::Atmospheric: return dynamic_cast<Atmospheric*>(a) != nullptr;
-    case ClassKind::RenderEffect: return dynamic_cast<Effect*>(a) != nullptr;
+    case ClassKind::Object:
+      return dynamic_cast<Object*>(a) && !dynamic_cast<Modifier*>(a);
+    case ClassKind::Modifier:
+      return dynamic_cast<Modifier*>(a) != nullptr;
+    case ClassKind::Atmospheric:
+      return dynamic_cast<Atmospheric*>(a) != nullptr;
+    case ClassKind::RenderEffect:
+      return dynamic_cast<Effect*>(a) != nullptr;
   }
   return false;
 }
@@ -84,8 +101,10 @@ bool IsOfKind(Animatable* a, ClassKind kind) {
 
 void DisposeObject(Animatable* object) {
   if (!object) return;
-  if (auto* t = dynamic_cast<ReferenceTarget*>(object)) t->DeleteMe();
-  else object->DeleteThis();
+  if (auto* t = dynamic_cast<ReferenceTarget*>(object))
+    t->DeleteMe();
+  else
+    object->DeleteThis();
 }
 
 Animatable* CreateByClassName(const JsonAt& nameValue, ClassKind kind, std::string& className) {
@@ -98,16 +117,19 @@ Animatable* CreateByClassName(const JsonAt& nameValue, ClassKind kind, std::stri
       if (c.desc->IsPublic() && KindOf(c.desc->SuperClassID()) == kind) names.push_back(c.name);
     const std::string hint = DidYouMean(name, names);
     if (!hint.empty()) nameValue.Fail("unknown class '" + name + "'" + hint);
-    nameValue.Fail("class '" + name + "' is not available in this build (`ignirex info` lists the classes)");
+    nameValue.Fail("class '" + name +
+                   "' is not available in this build (`ignirex info` lists the classes)");
   }
   const std::optional<ClassKind> actual = KindOf(e->desc->SuperClassID());
   if (actual != kind) {
-    std::string what = actual ? std::string(KindName(*actual)) + ", which belongs in " + KindPlace(*actual)
-                              : std::string("not ") + KindName(kind);
+    std::string what =
+        actual ? std::string(KindName(*actual)) + ", which belongs in " + KindPlace(*actual)
+               : std::string("not ") + KindName(kind);
     nameValue.Fail("class '" + e->name + "' is " + what + ", not in " + KindPlace(kind));
   }
   if (!e->desc->IsPublic())
-    nameValue.Fail("class '" + e->name + "' is internal to its module and cannot be created in a scene file");
+    nameValue.Fail("class '" + e->name +
+                   "' is internal to its module and cannot be created in a scene file");
   Animatable* object = e->desc->Create(false);
   if (!object) nameValue.Fail("class '" + e->name + "' cannot create objects in this build yet");
   if (!IsOfKind(object, kind)) {

@@ -1,6 +1,7 @@
 // "environment" and "effects": atmospheric and render effects by class name,
 // with their parameters by name and the nodes they pick by role.
 #include <algorithm>
+#include <type_traits>
 
 #include "host/atmospheric.h"
 #include "host/effect.h"
@@ -20,13 +21,15 @@ std::vector<JsonAt> NodeNames(const JsonAt& v) {
   return v.Elements("node names");
 }
 
-// Picks the nodes of every role member of `spec`; an atmospheric effect
+// Picks the nodes of every role member of `entry`; an atmospheric effect
 // without the picking interface still takes gizmos through its gizmo calls.
 void PickNodes(LoadContext& cx, ReferenceTarget* effect, Atmospheric* atmos,
-               const std::vector<std::string>& roles, const JsonAt& spec, const std::string& label) {
+               const std::vector<std::string>& roles, const JsonAt& entry,
+               const std::string& label) {
   auto* picking = static_cast<INodePicking*>(effect->GetInterface(NODE_PICKING_INTERFACE));
-  const std::vector<std::string> pickRoles = picking ? picking->PickRoles() : std::vector<std::string>();
-  for (const auto& [role, value] : spec.Members()) {
+  const std::vector<std::string> pickRoles =
+      picking ? picking->PickRoles() : std::vector<std::string>();
+  for (const auto& [role, value] : entry.Members()) {
     if (std::find(roles.begin(), roles.end(), role) == roles.end()) continue;
     for (const JsonAt& name : NodeNames(value)) {
       INode* node = cx.FindNode(name);
@@ -36,8 +39,10 @@ void PickNodes(LoadContext& cx, ReferenceTarget* effect, Atmospheric* atmos,
         ok = picking->PickNode(role, node, reason);
       } else {
         ok = atmos && atmos->OKGizmo(node);
-        if (ok) atmos->AppendGizmo(node);
-        else reason = "it is not a gizmo the effect can use";
+        if (ok)
+          atmos->AppendGizmo(node);
+        else
+          reason = "it is not a gizmo the effect can use";
       }
       if (!ok)
         name.Fail("'" + node->GetName() + "' cannot be one of the \"" + role + "\" of " + label +
@@ -47,56 +52,58 @@ void PickNodes(LoadContext& cx, ReferenceTarget* effect, Atmospheric* atmos,
 }
 
 // The keys an effect entry may have: its own and one per picking role.
-std::vector<std::string> EntryKeys(ReferenceTarget* effect, bool gizmos, std::vector<std::string>& roles) {
+std::vector<std::string> EntryKeys(ReferenceTarget* effect, bool gizmos,
+                                   std::vector<std::string>& roles) {
   std::vector<std::string> keys = {"class", "name", "enabled", "params"};
   if (auto* picking = static_cast<INodePicking*>(effect->GetInterface(NODE_PICKING_INTERFACE)))
     roles = picking->PickRoles();
-  if (gizmos && std::find(roles.begin(), roles.end(), "gizmos") == roles.end()) roles.push_back("gizmos");
+  if (gizmos && std::find(roles.begin(), roles.end(), "gizmos") == roles.end())
+    roles.push_back("gizmos");
   keys.insert(keys.end(), roles.begin(), roles.end());
   return keys;
 }
 
 // Reads one entry into `effect` (already listed in the scene).
 template <class EffectBase>
-void LoadEntry(LoadContext& cx, EffectBase* effect, const std::string& className, const JsonAt& spec,
-               std::string_view what) {
+void LoadEntry(LoadContext& cx, EffectBase* effect, const std::string& className,
+               const JsonAt& entry, std::string_view what) {
   std::vector<std::string> roles;
-  spec.CheckKeys(EntryKeys(effect, std::is_same_v<EffectBase, Atmospheric>, roles), what);
+  entry.CheckKeys(EntryKeys(effect, std::is_same_v<EffectBase, Atmospheric>, roles), what);
   std::string label = className;
-  if (auto v = spec.Find("name")) {
+  if (auto v = entry.Find("name")) {
     effect->SetInstanceName(v->String());
     label = "'" + v->String() + "' (" + className + ")";
   }
-  if (auto v = spec.Find("enabled")) effect->SetDisabled(!v->Boolean());
-  if (auto v = spec.Find("params")) SetParameters(effect, className, *v);
+  if (auto v = entry.Find("enabled")) effect->SetDisabled(!v->Boolean());
+  if (auto v = entry.Find("params")) SetParameters(effect, className, *v);
   Atmospheric* atmos = nullptr;
   if constexpr (std::is_same_v<EffectBase, Atmospheric>) atmos = effect;
-  PickNodes(cx, effect, atmos, roles, spec, label);
+  PickNodes(cx, effect, atmos, roles, entry, label);
 }
 
 }  // namespace
 
 void LoadEnvironment(LoadContext& cx, const JsonAt& environment) {
-  for (const JsonAt& spec : environment.Elements("atmospheric effects")) {
-    spec.RequireObject("an atmospheric effect");
+  for (const JsonAt& entry : environment.Elements("atmospheric effects")) {
+    entry.RequireObject("an atmospheric effect");
     std::string className;
     auto* atmos = static_cast<Atmospheric*>(CreateByClassName(
-        spec.Member("class", "an atmospheric effect"), ClassKind::Atmospheric, className));
+        entry.Member("class", "an atmospheric effect"), ClassKind::Atmospheric, className));
     // Listed first: the scene then owns it, and an effect may ask for its place in the list.
     cx.scene.AddAtmosphere(atmos);
     cx.out.environment.push_back(atmos);
-    LoadEntry(cx, atmos, className, spec, "an atmospheric effect");
+    LoadEntry(cx, atmos, className, entry, "an atmospheric effect");
   }
 }
 
 void LoadEffects(LoadContext& cx, const JsonAt& effects) {
-  for (const JsonAt& spec : effects.Elements("render effects")) {
-    spec.RequireObject("a render effect");
+  for (const JsonAt& entry : effects.Elements("render effects")) {
+    entry.RequireObject("a render effect");
     std::string className;
-    auto* effect = static_cast<Effect*>(
-        CreateByClassName(spec.Member("class", "a render effect"), ClassKind::RenderEffect, className));
+    auto* effect = static_cast<Effect*>(CreateByClassName(entry.Member("class", "a render effect"),
+                                                          ClassKind::RenderEffect, className));
     cx.scene.AddEffect(effect);
     cx.out.effects.push_back(effect);
-    LoadEntry(cx, effect, className, spec, "a render effect");
+    LoadEntry(cx, effect, className, entry, "a render effect");
   }
 }

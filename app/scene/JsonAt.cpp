@@ -25,12 +25,18 @@ JsonAt SceneSource::root() const { return JsonAt(*this, doc_, ""); }
 
 std::string KindOf(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::object: return "an object";
-    case Json::value_t::array: return "a list";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::boolean: return value.get<bool>() ? "true" : "false";
-    case Json::value_t::null: return "null";
-    default: return "a number";
+    case Json::value_t::object:
+      return "an object";
+    case Json::value_t::array:
+      return "a list";
+    case Json::value_t::string:
+      return "a string";
+    case Json::value_t::boolean:
+      return value.get<bool>() ? "true" : "false";
+    case Json::value_t::null:
+      return "null";
+    default:
+      return "a number";
   }
 }
 
@@ -47,6 +53,7 @@ void JsonAt::FailAtKey(const std::string& message) const {
 void JsonAt::Expected(std::string_view what) const {
   std::string found = KindOf(json());
   if (json().is_number() || json().is_string()) found += " (" + Text() + ")";
+  if (json().is_array()) found += " of " + std::to_string(json().size());
   Fail("expected " + std::string(what) + ", found " + found);
 }
 
@@ -75,9 +82,7 @@ void JsonAt::CheckKeys(const std::vector<std::string>& allowed, std::string_view
   }
 }
 
-bool JsonAt::Has(std::string_view key) const {
-  return json().is_object() && json().contains(key);
-}
+bool JsonAt::Has(std::string_view key) const { return json().is_object() && json().contains(key); }
 
 std::optional<JsonAt> JsonAt::Find(std::string_view key) const {
   if (!json().is_object()) return std::nullopt;
@@ -96,7 +101,8 @@ std::vector<std::pair<std::string, JsonAt>> JsonAt::Members() const {
   std::vector<std::pair<std::string, JsonAt>> out;
   if (!json().is_object()) return out;
   for (auto it = json().begin(); it != json().end(); ++it)
-    out.emplace_back(it.key(), JsonAt(*source_, it.value(), pointer_ + "/" + PointerToken(it.key())));
+    out.emplace_back(it.key(),
+                     JsonAt(*source_, it.value(), pointer_ + "/" + PointerToken(it.key())));
   return out;
 }
 
@@ -143,10 +149,7 @@ std::string JsonAt::String() const {
 }
 
 Point3 JsonAt::Triple() const {
-  if (!json().is_array() || json().size() != 3) {
-    if (json().is_array()) Fail("expected [x, y, z], found a list of " + std::to_string(json().size()));
-    Expected("[x, y, z]");
-  }
+  if (!json().is_array() || json().size() != 3) Expected("[x, y, z]");
   const std::vector<JsonAt> e = Elements("numbers");
   return Point3(e[0].Float(), e[1].Float(), e[2].Float());
 }

@@ -2,9 +2,8 @@
 /// \file A scene file's parsed document, and its values with their places:
 /// every read checks what it expects and reports the value's line and column.
 
-#include <nlohmann/json.hpp>
-
 #include <initializer_list>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -13,8 +13,8 @@ TimeValue FrameToTicks(const JsonAt& frame) {
   if (!(std::fabs(ticks) <= limit)) {
     const long long last = (long long)(limit / GetTicksPerFrame());
     frame.Fail("frame " + frame.Text() + " is out of range (" + std::to_string(-last) + " to " +
-               std::to_string(last) + " at " + std::to_string(TIME_TICKSPERSEC / GetTicksPerFrame()) +
-               " frames per second)");
+               std::to_string(last) + " at " +
+               std::to_string(TIME_TICKSPERSEC / GetTicksPerFrame()) + " frames per second)");
   }
   return TimeValue(ticks);
 }
@@ -24,10 +24,14 @@ KeyList ReadKeys(const JsonAt& v) {
   KeyList out;
   if (auto interp = v.Find("interpolation")) {
     const std::string name = interp->String();
-    if (name == "linear") out.interpolation = KeyInterp::Linear;
-    else if (name == "smooth") out.interpolation = KeyInterp::Smooth;
-    else if (name == "step") out.interpolation = KeyInterp::Step;
-    else interp->Fail("unknown interpolation '" + name + "' (expected 'linear', 'smooth' or 'step')");
+    if (name == "linear")
+      out.interpolation = KeyInterp::Linear;
+    else if (name == "smooth")
+      out.interpolation = KeyInterp::Smooth;
+    else if (name == "step")
+      out.interpolation = KeyInterp::Step;
+    else
+      interp->Fail("unknown interpolation '" + name + "' (expected 'linear', 'smooth' or 'step')");
   }
   const JsonAt keys = v.Member("keys", "an animated value");
   const std::vector<JsonAt> list = keys.Elements("keys [frame, value]");

@@ -16,13 +16,13 @@
 
 namespace {
 
-const std::vector<std::string> kNodeKeys = {"name",      "object",    "file",      "transform",
-                                            "parent",    "modifiers", "spacewarps"};
+const std::vector<std::string> kNodeKeys = {"name",   "object",    "file",      "transform",
+                                            "parent", "modifiers", "spacewarps"};
 
 // The object of "object": {"class": ..., parameters by name}.
-Object* CreateObject(const JsonAt& spec, std::string& className) {
-  spec.RequireObject("an object");
-  const JsonAt cls = spec.Member("class", "an object");
+Object* CreateObject(const JsonAt& entry, std::string& className) {
+  entry.RequireObject("an object");
+  const JsonAt cls = entry.Member("class", "an object");
   return static_cast<Object*>(CreateByClassName(cls, ClassKind::Object, className));
 }
 
@@ -34,20 +34,20 @@ void AddModifiers(INode* node, const JsonAt& list) {
   if (!node->GetObjectRef()) list.Fail("a node without an object has nothing to modify");
   auto* derived = new DerivedObject(node->GetObjectRef());
   node->SetObjectRef(derived);
-  for (const JsonAt& spec : mods) {
-    spec.RequireObject("a modifier");
+  for (const JsonAt& entry : mods) {
+    entry.RequireObject("a modifier");
     std::string className;
     auto* mod = static_cast<Modifier*>(
-        CreateByClassName(spec.Member("class", "a modifier"), ClassKind::Modifier, className));
+        CreateByClassName(entry.Member("class", "a modifier"), ClassKind::Modifier, className));
     derived->AddModifier(mod, 0);  // on top: applied after the ones before it
-    SetParameters(mod, className, spec, {"class"});
+    SetParameters(mod, className, entry, {"class"});
   }
 }
 
 // First pass: the node and what it holds.
-void CreateNode(LoadContext& cx, const JsonAt& spec, const std::string& listPointer) {
-  spec.CheckKeys(kNodeKeys, "a node");
-  const JsonAt nameValue = spec.Member("name", "a node");
+void CreateNode(LoadContext& cx, const JsonAt& entry, const std::string& listPointer) {
+  entry.CheckKeys(kNodeKeys, "a node");
+  const JsonAt nameValue = entry.Member("name", "a node");
   const std::string name = nameValue.String();
   if (name.empty()) nameValue.Fail("a node's name cannot be empty");
   if (cx.nodesByName.count(name)) {
@@ -59,19 +59,19 @@ void CreateNode(LoadContext& cx, const JsonAt& spec, const std::string& listPoin
                    ":" + std::to_string(p.column) + ")");
   }
 
-  const std::optional<JsonAt> objectSpec = spec.Find("object");
-  const std::optional<JsonAt> file = spec.Find("file");
-  if (objectSpec && file) file->FailAtKey("a node has either \"object\" or \"file\", not both");
+  const std::optional<JsonAt> objectEntry = entry.Find("object");
+  const std::optional<JsonAt> file = entry.Find("file");
+  if (objectEntry && file) file->FailAtKey("a node has either \"object\" or \"file\", not both");
 
   INode* node = nullptr;
-  if (objectSpec) {
+  if (objectEntry) {
     std::string className;
-    Object* obj = CreateObject(*objectSpec, className);
+    Object* obj = CreateObject(*objectEntry, className);
     node = cx.scene.CreateObjectNode(obj, name);
     std::vector<std::string> notParams = ObjectDataKeys(obj);
     notParams.push_back("class");
-    SetParameters(obj, className, *objectSpec, notParams);
-    ReadObjectData(obj, *objectSpec);
+    SetParameters(obj, className, *objectEntry, notParams);
+    ReadObjectData(obj, *objectEntry);
   } else if (file) {
     const std::string path = file->String();
     std::filesystem::path full(path);
@@ -89,7 +89,7 @@ void CreateNode(LoadContext& cx, const JsonAt& spec, const std::string& listPoin
   cx.nodesByName.emplace(name, node);
   cx.nodeNames.push_back(name);
   cx.out.nodes.push_back(node);
-  if (auto mods = spec.Find("modifiers")) AddModifiers(node, *mods);
+  if (auto mods = entry.Find("modifiers")) AddModifiers(node, *mods);
 }
 
 // A track from a constant or keys; `uniform` lets a single number stand for all three.
@@ -120,29 +120,31 @@ Control* ReadTrack(const JsonAt& v, bool uniform) {
   return c;
 }
 
-void LoadTransform(LoadContext& cx, INode* node, const JsonAt& spec) {
-  spec.CheckKeys({"position", "rotate", "scale", "target"}, "a transform");
+void LoadTransform(LoadContext& cx, INode* node, const JsonAt& entry) {
+  entry.CheckKeys({"position", "rotate", "scale", "target"}, "a transform");
   TransformController* tm = node->GetTMController();
-  if (auto v = spec.Find("position")) tm->SetTrack(TransformController::POSITION, ReadTrack(*v, false));
-  if (auto v = spec.Find("rotate")) tm->SetTrack(TransformController::ROTATION, ReadTrack(*v, false));
-  if (auto v = spec.Find("scale")) tm->SetTrack(TransformController::SCALE, ReadTrack(*v, true));
-  if (auto v = spec.Find("target")) {
+  if (auto v = entry.Find("position"))
+    tm->SetTrack(TransformController::POSITION, ReadTrack(*v, false));
+  if (auto v = entry.Find("rotate"))
+    tm->SetTrack(TransformController::ROTATION, ReadTrack(*v, false));
+  if (auto v = entry.Find("scale")) tm->SetTrack(TransformController::SCALE, ReadTrack(*v, true));
+  if (auto v = entry.Find("target")) {
     INode* target = cx.FindNode(*v);
     if (target == node || !node->SetLookAtTarget(target)) v->Fail("a node cannot look at itself");
   }
 }
 
 // Second pass: everything that names other nodes.
-void ConnectNode(LoadContext& cx, INode* node, const JsonAt& spec) {
-  if (auto v = spec.Find("transform")) LoadTransform(cx, node, *v);
-  if (auto v = spec.Find("parent")) {
+void ConnectNode(LoadContext& cx, INode* node, const JsonAt& entry) {
+  if (auto v = entry.Find("transform")) LoadTransform(cx, node, *v);
+  if (auto v = entry.Find("parent")) {
     INode* parent = cx.FindNode(*v);
     if (parent == node) v->Fail("a node cannot be its own parent");
     if (!parent->AttachChild(node, false))
       v->Fail("'" + parent->GetName() + "' cannot be the parent of '" + node->GetName() +
               "': it is below it");
   }
-  if (auto v = spec.Find("spacewarps")) {
+  if (auto v = entry.Find("spacewarps")) {
     for (const JsonAt& name : v->Elements("space-warp node names"))
       BindSpaceWarp(node, cx.FindNode(name), name);
   }
@@ -151,7 +153,7 @@ void ConnectNode(LoadContext& cx, INode* node, const JsonAt& spec) {
 }  // namespace
 
 void LoadNodes(LoadContext& cx, const JsonAt& nodes) {
-  const std::vector<JsonAt> specs = nodes.Elements("nodes");
-  for (const JsonAt& spec : specs) CreateNode(cx, spec, nodes.pointer());
-  for (size_t i = 0; i < specs.size(); ++i) ConnectNode(cx, cx.out.nodes[i], specs[i]);
+  const std::vector<JsonAt> entries = nodes.Elements("nodes");
+  for (const JsonAt& entry : entries) CreateNode(cx, entry, nodes.pointer());
+  for (size_t i = 0; i < entries.size(); ++i) ConnectNode(cx, cx.out.nodes[i], entries[i]);
 }

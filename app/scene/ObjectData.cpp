@@ -1,5 +1,6 @@
 #include "scene/ObjectData.h"
 
+#include "host/mesh.h"
 #include "host/nurbs.h"
 #include "host/shape.h"
 
@@ -8,7 +9,8 @@ namespace {
 std::vector<Point3> ReadPoints(const JsonAt& v, size_t atLeast, std::string_view what) {
   std::vector<Point3> points;
   for (const JsonAt& p : v.Elements(what)) points.push_back(p.Triple());
-  if (points.size() < atLeast) v.Fail("expected at least " + std::to_string(atLeast) + " " + std::string(what));
+  if (points.size() < atLeast)
+    v.Fail("expected at least " + std::to_string(atLeast) + " " + std::string(what));
   return points;
 }
 
@@ -18,12 +20,12 @@ std::vector<double> ReadNumbers(const JsonAt& v, std::string_view what) {
   return out;
 }
 
-void ReadLine(SplineShape* line, const JsonAt& spec) {
-  const JsonAt points = spec.Member("points", "a line");
+void ReadLine(SplineShape* line, const JsonAt& entry) {
+  const JsonAt points = entry.Member("points", "a line");
   bool closed = false;
-  if (auto v = spec.Find("closed")) closed = v->Boolean();
+  if (auto v = entry.Find("closed")) closed = v->Boolean();
   line->SetLine(ReadPoints(points, 2, "points [x, y, z]"), closed);
-  if (auto v = spec.Find("steps")) line->shape.steps = v->Integer(1, 100);
+  if (auto v = entry.Find("steps")) line->shape.steps = v->Integer(1, 100);
 }
 
 std::shared_ptr<NURBSSurface> ReadCVSurface(const JsonAt& s) {
@@ -40,14 +42,15 @@ std::shared_ptr<NURBSSurface> ReadCVSurface(const JsonAt& s) {
   if (auto w = s.Find("weights")) weights = ReadNumbers(*w, "weights");
   if (!surface->SetSurface(uOrder, vOrder, numU, numV, std::move(uKnots), std::move(vKnots),
                            std::move(cvs), std::move(weights)))
-    s.Fail("the CV surface does not fit together: it needs \"u count\" x \"v count\" control points "
-           "(u fastest), count + order knots per direction that never decrease, orders of at least 2 "
-           "and positive weights");
+    s.Fail(
+        "the CV surface does not fit together: it needs \"u count\" x \"v count\" control points "
+        "(u fastest), count + order knots per direction that never decrease, orders of at least 2 "
+        "and positive weights");
   return surface;
 }
 
-void ReadNurbs(NURBSSurfaceObject* nurbs, const JsonAt& spec) {
-  const JsonAt list = spec.Member("surfaces", "a NURBS surface object");
+void ReadNurbs(NURBSSurfaceObject* nurbs, const JsonAt& entry) {
+  const JsonAt list = entry.Member("surfaces", "a NURBS surface object");
   for (const JsonAt& s : list.Elements("surfaces")) {
     s.RequireObject("a NURBS surface");
     const JsonAt kind = s.Member("kind", "a NURBS surface");
@@ -75,7 +78,7 @@ void ReadNurbs(NURBSSurfaceObject* nurbs, const JsonAt& spec) {
     if (auto v = s.Find("material id")) surface->MatID(MtlID(v->Integer(0, 65535)));
     nurbs->GetNURBSSet().AppendObject(surface);
   }
-  if (auto v = spec.Find("steps")) nurbs->SetTessSteps(v->Integer(1, 100));
+  if (auto v = entry.Find("steps")) nurbs->SetTessSteps(v->Integer(1, 100));
 }
 
 }  // namespace
@@ -86,14 +89,20 @@ std::vector<std::string> ObjectDataKeys(Object* obj) {
   return {};
 }
 
-void ReadObjectData(Object* obj, const JsonAt& spec) {
-  if (auto* line = dynamic_cast<SplineShape*>(obj)) ReadLine(line, spec);
-  else if (auto* nurbs = dynamic_cast<NURBSSurfaceObject*>(obj)) ReadNurbs(nurbs, spec);
-  else return;
+void ReadObjectData(Object* obj, const JsonAt& entry) {
+  if (auto* line = dynamic_cast<SplineShape*>(obj))
+    ReadLine(line, entry);
+  else if (auto* nurbs = dynamic_cast<NURBSSurfaceObject*>(obj))
+    ReadNurbs(nurbs, entry);
+  else
+    return;
   obj->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
 }
 
 std::string DescribeObjectData(Object* obj) {
+  if (auto* tri = dynamic_cast<TriObject*>(obj))
+    return std::to_string(tri->GetMesh().getNumVerts()) + " vertices, " +
+           std::to_string(tri->GetMesh().getNumFaces()) + " faces";
   if (auto* line = dynamic_cast<SplineShape*>(obj)) {
     std::string s;
     for (const Spline3D& spline : line->shape.splines)

@@ -12,7 +12,8 @@ class Object;
 /// The keys of the data `obj` takes (none for most objects), which are not
 /// parameters.
 std::vector<std::string> ObjectDataKeys(Object* obj);
-/// Reads those keys of `spec` into `obj`.
-void ReadObjectData(Object* obj, const JsonAt& spec);
-/// A short account of the data of `obj` ("4 points, open"); empty for none.
+/// Reads those keys of `entry` into `obj`.
+void ReadObjectData(Object* obj, const JsonAt& entry);
+/// A short account of the data of `obj` ("4 points, open", "8 vertices, 12
+/// faces"); empty for none.
 std::string DescribeObjectData(Object* obj);

@@ -29,9 +29,12 @@ void ReadValue(const JsonAt& v, ParamType type, float* out) {
       out[0] = v.json().is_boolean() ? (v.Boolean() ? 1.f : 0.f) : float(v.Integer());
       return;
     case TYPE_BOOL:
-      if (v.json().is_boolean()) out[0] = v.Boolean() ? 1.f : 0.f;
-      else if (v.json().is_number() && (v.json() == 0 || v.json() == 1)) out[0] = v.json().get<float>();
-      else v.Expected("true or false");
+      if (v.json().is_boolean())
+        out[0] = v.Boolean() ? 1.f : 0.f;
+      else if (v.json().is_number() && (v.json() == 0 || v.json() == 1))
+        out[0] = v.json().get<float>();
+      else
+        v.Expected("true or false");
       return;
     case TYPE_POINT3:
     case TYPE_RGBA: {
@@ -46,11 +49,19 @@ void SetConstant(IParamBlock* block, int i, const float* v) {
   // A constant replaces any animation the parameter had.
   if (block->GetController(i)) block->SetController(i, nullptr);
   switch (block->GetParameterType(i)) {
-    case TYPE_FLOAT: block->SetValue(i, 0, v[0]); break;
+    case TYPE_FLOAT:
+      block->SetValue(i, 0, v[0]);
+      break;
     case TYPE_INT:
-    case TYPE_BOOL: block->SetValue(i, 0, int(v[0])); break;
-    case TYPE_POINT3: block->SetValue(i, 0, Point3(v)); break;
-    case TYPE_RGBA: block->SetValue(i, 0, Color(v[0], v[1], v[2])); break;
+    case TYPE_BOOL:
+      block->SetValue(i, 0, int(v[0]));
+      break;
+    case TYPE_POINT3:
+      block->SetValue(i, 0, Point3(v));
+      break;
+    case TYPE_RGBA:
+      block->SetValue(i, 0, Color(v[0], v[1], v[2]));
+      break;
   }
 }
 
@@ -94,7 +105,8 @@ void SetParameters(Animatable* object, const std::string& className, const JsonA
   const std::vector<ParamRef> table = ListParameters(object);
   for (const auto& [key, value] : params.Members()) {
     if (std::find(skip.begin(), skip.end(), key) != skip.end()) continue;
-    auto it = std::find_if(table.begin(), table.end(), [&](const ParamRef& p) { return p.name == key; });
+    auto it =
+        std::find_if(table.begin(), table.end(), [&](const ParamRef& p) { return p.name == key; });
     if (it == table.end())
       it = std::find_if(table.begin(), table.end(),
                         [&](const ParamRef& p) { return SameIgnoringCase(p.name, key); });
@@ -165,7 +177,8 @@ bool SameParamValue(IParamBlock* a, int ia, IParamBlock* b, int ib) {
     return false;
   for (int k = 0; k < ca->NumKeys(); ++k) {
     const Control::Key &ka = ca->GetKey(k), &kb = cb->GetKey(k);
-    if (ka.time != kb.time || !std::equal(ka.value, ka.value + ca->Dimension(), kb.value)) return false;
+    if (ka.time != kb.time || !std::equal(ka.value, ka.value + ca->Dimension(), kb.value))
+      return false;
   }
   return true;
 }

@@ -9,9 +9,12 @@ std::string PointerToken(std::string_view key) {
   std::string out;
   out.reserve(key.size());
   for (char c : key) {
-    if (c == '~') out += "~0";
-    else if (c == '/') out += "~1";
-    else out += c;
+    if (c == '~')
+      out += "~0";
+    else if (c == '/')
+      out += "~1";
+    else
+      out += c;
   }
   return out;
 }
@@ -62,12 +65,19 @@ class JsonScanner {
     index_.values_[pointer] = i_;
     if (i_ >= s_.size()) Fail(i_, "expected a value, found the end of the file");
     switch (s_[i_]) {
-      case '{': return Object(pointer, depth);
-      case '[': return Array(pointer, depth);
-      case '"': String(); return;
-      case 't': return Literal("true");
-      case 'f': return Literal("false");
-      case 'n': return Literal("null");
+      case '{':
+        return Object(pointer, depth);
+      case '[':
+        return Array(pointer, depth);
+      case '"':
+        String();
+        return;
+      case 't':
+        return Literal("true");
+      case 'f':
+        return Literal("false");
+      case 'n':
+        return Literal("null");
       default:
         if (s_[i_] == '-' || std::isdigit((unsigned char)s_[i_])) return Number();
         Fail(i_, "expected a value, found " + Found());
@@ -170,9 +180,9 @@ class JsonScanner {
     for (int k = 0; k < 4; ++k) {
       const char c = s_[i_ + k];
       const int d = std::isdigit((unsigned char)c) ? c - '0'
-                    : (c >= 'a' && c <= 'f')        ? c - 'a' + 10
-                    : (c >= 'A' && c <= 'F')        ? c - 'A' + 10
-                                                    : -1;
+                    : (c >= 'a' && c <= 'f')       ? c - 'a' + 10
+                    : (c >= 'A' && c <= 'F')       ? c - 'A' + 10
+                                                   : -1;
       if (d < 0) return -1;
       v = v * 16 + d;
     }
@@ -202,14 +212,30 @@ class JsonScanner {
       if (i_ >= s_.size()) Fail(open, "this string has no closing '\"'");
       const char e = s_[i_++];
       switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '/':
+          out += '/';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
         case 'u': {
           int cp = Hex4();
           if (cp < 0) Fail(esc, "expected four hex digits after '\\u'");

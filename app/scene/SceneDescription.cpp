@@ -20,7 +20,8 @@ namespace {
 // The name the class directory knows the object's class by.
 std::string RegisteredName(Animatable* a) {
   for (const ClassEntry& e : TheClassDirectory().Entries())
-    if (e.desc->SuperClassID() == a->SuperClassID() && e.desc->ClassID() == a->ClassID()) return e.name;
+    if (e.desc->SuperClassID() == a->SuperClassID() && e.desc->ClassID() == a->ClassID())
+      return e.name;
   std::string name;
   a->GetClassName(name);
   return name;
@@ -37,8 +38,9 @@ std::string KeysText(const Control* c) {
   for (int k = 0; k < c->NumKeys(); ++k) {
     const Control::Key& key = c->GetKey(k);
     s += " " + FrameText(key.time) + " ";
-    s += c->Dimension() == 1 ? fmt::format("{:g}", key.value[0])
-                             : fmt::format("[{:g}, {:g}, {:g}]", key.value[0], key.value[1], key.value[2]);
+    s += c->Dimension() == 1
+             ? fmt::format("{:g}", key.value[0])
+             : fmt::format("[{:g}, {:g}, {:g}]", key.value[0], key.value[1], key.value[2]);
     if (k + 1 < c->NumKeys()) s += ",";
   }
   return s;
@@ -52,7 +54,8 @@ std::string ParamText(const ParamRef& p) {
 // "name value, name value" for every parameter.
 std::string InlineParams(Animatable* a) {
   std::string s;
-  for (const ParamRef& p : ListParameters(a)) s += (s.empty() ? "" : ", ") + p.name + " " + ParamText(p);
+  for (const ParamRef& p : ListParameters(a))
+    s += (s.empty() ? "" : ", ") + p.name + " " + ParamText(p);
   return s;
 }
 
@@ -78,13 +81,15 @@ void DescribeTransform(std::string& out, INode* node) {
     s += (s.empty() ? "" : "; ") + std::string(names[i]) + " ";
     s += c->NumKeys() == 1 ? fmt::format("[{:g}, {:g}, {:g}]", v[0], v[1], v[2]) : KeysText(c);
   }
-  if (INode* target = tm->GetLookAtTarget()) s += (s.empty() ? "" : "; ") + ("target " + target->GetName());
+  if (INode* target = tm->GetLookAtTarget())
+    s += (s.empty() ? "" : "; ") + ("target " + target->GetName());
   if (!s.empty()) out += "    " + s + "\n";
 }
 
 void DescribeNode(std::string& out, INode* node) {
   Object* obj = node->GetObjectRef();
-  out += "  " + node->GetName() + ": " + (obj ? ClassWithParams(obj->FindBaseObject()) : "no object") + "\n";
+  out += "  " + node->GetName() + ": " +
+         (obj ? ClassWithParams(obj->FindBaseObject()) : "no object") + "\n";
   if (INode* parent = node->GetParentNode(); parent && !parent->IsRootNode())
     out += "    parent " + parent->GetName() + "\n";
   DescribeTransform(out, node);
@@ -113,8 +118,9 @@ void DescribeChangedParams(std::string& out, Animatable* a, ClassKind kind) {
   const std::vector<ParamRef> defaults = fresh ? ListParameters(fresh) : std::vector<ParamRef>();
   std::string lines;
   for (size_t i = 0; i < now.size(); ++i) {
-    const bool same = i < defaults.size() && defaults[i].name == now[i].name &&
-                      SameParamValue(now[i].block, now[i].index, defaults[i].block, defaults[i].index);
+    const bool same =
+        i < defaults.size() && defaults[i].name == now[i].name &&
+        SameParamValue(now[i].block, now[i].index, defaults[i].block, defaults[i].index);
     if (!same) lines += fmt::format("      \"{}\" {}\n", now[i].name, ParamText(now[i]));
   }
   DisposeObject(fresh);
@@ -124,8 +130,8 @@ void DescribeChangedParams(std::string& out, Animatable* a, ClassKind kind) {
 
 template <class EffectBase>
 void DescribeEffect(std::string& out, EffectBase* e, ClassKind kind) {
-  out += "  " + (e->GetInstanceName().empty() ? std::string() : "'" + e->GetInstanceName() + "' ") + "(" +
-         RegisteredName(e) + ")" + (e->IsDisabled() ? ", disabled" : "") + "\n";
+  out += "  " + (e->GetInstanceName().empty() ? std::string() : "'" + e->GetInstanceName() + "' ") +
+         "(" + RegisteredName(e) + ")" + (e->IsDisabled() ? ", disabled" : "") + "\n";
   std::vector<std::string> roles;
   auto* picking = static_cast<INodePicking*>(e->GetInterface(NODE_PICKING_INTERFACE));
   if (picking) {
@@ -148,10 +154,10 @@ void DescribeEffect(std::string& out, EffectBase* e, ClassKind kind) {
 std::string DescribeScene(const LoadedScene& scene) {
   std::string out = fmt::format("{}: {} frames per second\n", scene.file, scene.framesPerSecond);
   const RenderSettings& r = scene.render;
-  out += fmt::format("render {} x {}, frames {}-{}, camera {}, output {}, background [{:g}, {:g}, {:g}]\n",
-                     r.width, r.height, r.firstFrame, r.lastFrame, r.camera.empty() ? "none" : r.camera,
-                     r.output.empty() ? "none" : r.output, r.background.r, r.background.g,
-                     r.background.b);
+  out += fmt::format(
+      "render {} x {}, frames {}-{}, camera {}, output {}, background [{:g}, {:g}, {:g}]\n",
+      r.width, r.height, r.firstFrame, r.lastFrame, r.camera.empty() ? "none" : r.camera,
+      r.output.empty() ? "none" : r.output, r.background.r, r.background.g, r.background.b);
   out += fmt::format("\nnodes ({}):\n", scene.nodes.size());
   for (INode* n : scene.nodes) DescribeNode(out, n);
   out += fmt::format("\nenvironment ({}):\n", scene.environment.size());

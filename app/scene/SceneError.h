@@ -9,9 +9,12 @@
 class SceneError : public std::runtime_error {
  public:
   SceneError(const std::string& file, int line, int column, const std::string& message)
-      : std::runtime_error(file + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                           ": " + message),
-        file_(file), line_(line), column_(column), message_(message) {}
+      : std::runtime_error(file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
+                           message),
+        file_(file),
+        line_(line),
+        column_(column),
+        message_(message) {}
 
   const std::string& file() const { return file_; }
   int line() const { return line_; }

@@ -48,7 +48,8 @@ void ReadFrames(const JsonAt& v, RenderSettings& r) {
   bool ok = number(r.firstFrame);
   r.lastFrame = r.firstFrame;
   if (ok && i < s.size()) ok = s[i++] == '-' && number(r.lastFrame);
-  if (!ok || i != s.size()) v.Fail("expected frames as \"first-last\" (for example \"0-60\"), found " + v.Text());
+  if (!ok || i != s.size())
+    v.Fail("expected frames as \"first-last\" (for example \"0-60\"), found " + v.Text());
   if (r.lastFrame < r.firstFrame)
     v.Fail("the first frame " + std::to_string(r.firstFrame) + " comes after the last " +
            std::to_string(r.lastFrame));

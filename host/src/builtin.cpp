@@ -4,6 +4,7 @@
 #include "host/class_directory.h"
 #include "host/gizmo.h"
 #include "host/light.h"
+#include "host/scene_file.h"
 
 void RegisterBuiltinClasses() {
   ClassDesc* const builtins[] = {
@@ -15,4 +16,5 @@ void RegisterBuiltinClasses() {
   for (ClassDesc* desc : builtins) TheClassDirectory().Add(desc, "host");
   RegisterCameraClasses(TheClassDirectory());
   RegisterLightClasses(TheClassDirectory());
+  RegisterSceneClasses(TheClassDirectory());
 }

@@ -22,6 +22,10 @@ void Interface::NewScene() {
   old.reset();
 }
 
+void Interface::SwapScene(std::unique_ptr<Scene>& scene) {
+  if (scene) std::swap(scene_, scene);
+}
+
 TimeValue Interface::GetTime() { return scene_->GetTime(); }
 void Interface::SetTime(TimeValue t) { scene_->SetTime(t); }
 

@@ -2,12 +2,14 @@
 
 #include <atomic>
 #include <cmath>
+#include <vector>
 
 namespace {
 std::atomic<bool> animating{false};
 
 // Parameter-block chunks.
 constexpr uint16_t PB_HEADER_CHUNK = 0x0001;  // version, count, then per parameter type and constant
+constexpr uint16_t PB_ANIMATABLE_CHUNK = 0x0002;  // per parameter 1 when it can take a controller
 }  // namespace
 
 bool AnimateOn() { return animating.load(); }
@@ -184,6 +186,9 @@ IOResult IParamBlock::Save(ISave* isave) {
     for (float f : p.value) isave->WriteValue(f);
   }
   isave->EndChunk();
+  isave->BeginChunk(PB_ANIMATABLE_CHUNK);
+  for (const Param& p : params_) isave->WriteValue(uint8_t(p.animatable ? 1 : 0));
+  isave->EndChunk();
   return IO_OK;
 }
 
@@ -200,7 +205,7 @@ IOResult IParamBlock::Load(ILoad* iload) {
         if (iload->ReadValue(type) != IO_OK || type < TYPE_FLOAT || type > TYPE_BOOL) return IO_ERROR;
         p.type = ParamType(type);
         for (float& f : p.value)
-          if (iload->ReadValue(f) != IO_OK) return IO_ERROR;
+          if (iload->ReadValue(f) != IO_OK || !std::isfinite(f)) return IO_ERROR;
       }
       // Controllers are references and come back through SetReference.
       for (size_t k = 0; k < loaded.size() && k < params_.size(); ++k) loaded[k].control = params_[k].control;
@@ -208,6 +213,14 @@ IOResult IParamBlock::Load(ILoad* iload) {
         loaded[k].animatable = k < params_.size() ? params_[k].animatable : true;
       params_ = std::move(loaded);
       version_ = version;
+    } else if (iload->CurChunkID() == PB_ANIMATABLE_CHUNK) {
+      // Follows the header, so the count is known.
+      if (iload->Remaining() != params_.size()) return IO_ERROR;
+      for (Param& p : params_) {
+        uint8_t on = 0;
+        if (iload->ReadValue(on) != IO_OK) return IO_ERROR;
+        p.animatable = on != 0;
+      }
     }
     if (iload->CloseChunk() != IO_OK) return IO_ERROR;
   }

@@ -96,6 +96,12 @@ INode* Scene::CreateObjectNode(Object* obj, const std::string& name) {
   return node;
 }
 
+bool Scene::AddNode(INode* node) {
+  if (!node || node == root_ || !nodes_->Add(node)) return false;
+  root_->AttachChild(node, false);
+  return true;
+}
+
 int Scene::NumNodes() { return nodes_->Count(); }
 
 INode* Scene::GetNode(int i) { return static_cast<INode*>(nodes_->Get(i)); }

@@ -1,6 +1,7 @@
 #include "host/stream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <unordered_set>
 
@@ -11,6 +12,8 @@ constexpr size_t kHeaderSize = sizeof(uint16_t) + sizeof(uint32_t);
 void PutLE(std::vector<uint8_t>& out, size_t at, uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out[at + i] = uint8_t(v >> (8 * i));
 }
+
+std::atomic<uint64_t> loaderSerials{0};
 
 uint64_t GetLE(const uint8_t* p, int bytes) {
   uint64_t v = 0;
@@ -54,9 +57,19 @@ IOResult ISave::WriteString(const std::string& s) {
   return Write(s.data(), n, &written);
 }
 
+int ISave::GetRefID(ReferenceTarget* target) const {
+  auto it = refIds_.find(target);
+  return target && it != refIds_.end() ? it->second : -1;
+}
+
+void ISave::SetRefID(ReferenceTarget* target, int id) {
+  if (target) refIds_[target] = id;
+}
+
 // ---- ILoad -----------------------------------------------------------------
 
-ILoad::ILoad(const uint8_t* data, size_t size) : data_(data), size_(data ? size : 0) {}
+ILoad::ILoad(const uint8_t* data, size_t size)
+    : data_(data), size_(data ? size : 0), serial_(++loaderSerials) {}
 
 ILoad::~ILoad() = default;
 
@@ -67,8 +80,9 @@ IOResult ILoad::OpenChunk() {
   const auto id = uint16_t(GetLE(data_ + pos_, 2));
   const auto length = uint32_t(GetLE(data_ + pos_ + 2, 4));
   if (length > left - kHeaderSize) return IO_ERROR;
+  const size_t start = pos_;
   pos_ += kHeaderSize;
-  open_.push_back({id, pos_ + length});
+  open_.push_back({id, start, pos_ + length});
   lastId_ = id;
   lastLength_ = length;
   return IO_OK;
@@ -140,4 +154,17 @@ void ILoad::RunPostLoadCallbacks() {
       entry.second->proc(this);
     }
   }
+}
+
+void ILoad::RecordBackpatch(int id, std::function<void(ReferenceTarget*)> patch) {
+  if (patch) backpatches_.push_back({id, std::move(patch)});
+}
+
+bool ILoad::ApplyBackpatches() {
+  std::vector<Backpatch> pending;
+  pending.swap(backpatches_);
+  for (const Backpatch& b : pending)
+    if (b.id < -1 || b.id >= int(refTargets_.size())) return false;
+  for (const Backpatch& b : pending) b.patch(b.id < 0 ? nullptr : refTargets_[size_t(b.id)]);
+  return true;
 }

@@ -131,24 +131,27 @@ void Fire::SetReference(int i, RefTargetHandle target) {
   RefTargetHandle old = refs.target(i);
   int stored = refs.get(i);
   int type = i;
+  // Targets are checked, not assumed: a damaged scene file may put anything anywhere.
+  INode* node = dynamic_cast<INode*>(target);
   if (i == FIRE_REF_LEGACY_BLOCK) {
-    legacyBlock_ = static_cast<IParamBlock*>(target);
+    legacyBlock_ = dynamic_cast<IParamBlock*>(target);
   } else if (i == FIRE_REF_TEXMAP) {
     texmap_ = target;
   } else if (i == FIRE_REF_SHAPE_NODE) {
-    shapeNode_ = static_cast<INode*>(target);
+    shapeNode_ = node;
   } else if (i >= FIRE_REF_FIRST_BLOCK && i < FIRE_REF_FIRST_BLOCK + FIRE_BLOCK_COUNT) {
-    SetBlock(i - FIRE_REF_FIRST_BLOCK, static_cast<IParamBlock*>(target));
+    SetBlock(i - FIRE_REF_FIRST_BLOCK, dynamic_cast<IParamBlock*>(target));
   } else if (i == FIRE_REF_COLOR_FIELD) {
-    colorField_ = static_cast<cColorField*>(target);
+    colorField_ = dynamic_cast<cColorField*>(target);
     if (colorField_) colorField_->setOwner(this);
   } else if (i == FIRE_REF_VECTOR_NODE) {
-    vectorNode_ = static_cast<INode*>(target);
+    vectorNode_ = node;
   } else if (i >= 12 && target) {
-    type = isGizmoObject(baseObjectOf(static_cast<INode*>(target))) ? FIRE_TYPE_GIZMO
-                                                                     : FIRE_TYPE_EMITTER;
+    type = isGizmoObject(baseObjectOf(node)) ? FIRE_TYPE_GIZMO : FIRE_TYPE_EMITTER;
   }
   if (stored != REF_TYPE_FREE && i < refs.size()) type = TypedRefList::decodeType(stored);
+  // Listed emitters, gizmos and deflectors are nodes; anything else has no role.
+  if (i >= FIRE_FIXED_SLOTS && target && !node) type = REF_TYPE_FREE;
   refs.set(i, target, type);
 
   // The old target's generator or deflector goes with it.
@@ -167,14 +170,14 @@ void Fire::SetReference(int i, RefTargetHandle target) {
       }
     }
   }
-  if (type == FIRE_TYPE_EMITTER && target) {
-    FlameGenerator* g = createGenerator(static_cast<INode*>(target), this);
+  if (type == FIRE_TYPE_EMITTER && node) {
+    FlameGenerator* g = createGenerator(node, this);
     if (g) {
       g->seed = GeneratorSeed(int(generators_.size()));
       generators_.push_back(g);
     }
-  } else if (type == FIRE_TYPE_DEFLECTOR && target) {
-    deflectors_.push_back({static_cast<INode*>(target), nullptr});
+  } else if (type == FIRE_TYPE_DEFLECTOR && node) {
+    deflectors_.push_back({node, nullptr});
   }
   if (panel_ && (type == 1 || type == 2 || type == 3 || type == 15 || type == 16)) {
     panel_->refreshNodeLists();

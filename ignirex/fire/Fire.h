@@ -82,6 +82,16 @@ class Fire : public Atmospheric, public MultiBlock, public IFireBuild, public IN
   RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle target, PartID& partID,
                              RefMessage message) override;
 
+  // Scene persistence.
+  /// The atmospheric base's data, then the layout table and the reference list.
+  IOResult Save(ISave* isave) override;
+  /// The base's data, the layout table and the reference list, then the
+  /// chunks of older versions: inline palettes and the gizmo count.
+  IOResult Load(ILoad* iload) override;
+  /// The post-load step: conversion by id when a layout table was read,
+  /// else the conversion of the oldest format or of older blocks.
+  void proc(ILoad* iload) override;
+
   // MultiBlock owner hooks.
   int GetVersion() override { return FIRE_PARAM_VERSION; }
   void MakeBlockRef(int refIndex, IParamBlock* block) override;
@@ -201,6 +211,9 @@ class Fire : public Atmospheric, public MultiBlock, public IFireBuild, public IN
   void freeBuild();
   void freeBuildTables();
   bool isListedNode(RefTargetHandle target) const;
+  IOResult loadLegacyChunk(ILoad* iload);
+  void convertOldestFormat(IParamBlock* old, ILoad* iload);
+  void convertBlockVersions(ILoad* iload);
 
   FireFrameParams params_;
   std::vector<FlameGenerator*> generators_;

@@ -68,6 +68,8 @@ void EmitterFlameGenerator::prepare(TimeValue t, float tSec, int mode, ProgressW
   growthSteps.assign(size_t(n + 1), Point3());
   pastTMs.assign(size_t(n + 1), Matrix3());
   motionTMs.assign(size_t(n + 1), Matrix3());
+  attraction_.assign(size_t(n), AttractionSlice());
+  attractionOnce_.reset(new (std::nothrow) std::once_flag[size_t(n)]);
   Point3 previous;
   for (int k = 0; k <= n; ++k) {
     const TimeValue tk = pointTime(k);
@@ -100,6 +102,26 @@ void EmitterFlameGenerator::freeBuildArrays() {
   growthSteps.clear();
   pastTMs.clear();
   motionTMs.clear();
+  attraction_.clear();
+  attractionOnce_.reset();
+}
+
+const AttractionSlice& EmitterFlameGenerator::attractionSlice(int j) {
+  static const AttractionSlice none;
+  if (!attractionOnce_ || size_t(j) >= attraction_.size()) return none;  // allocation failed
+  std::call_once(attractionOnce_[size_t(j)], [this, j] {
+    AttractionSlice& slice = attraction_[size_t(j)];
+    const FlameRecord* flames = fire->flames();
+    for (int k = 0, count = fire->flameRecordCount(); k < count; ++k) {
+      const FlameRecord& other = flames[k];
+      if (other.dead || other.pointCount <= j) continue;
+      const float wk = other.alpha[j] * other.surfaceFactor[j];
+      if (!(wk > 0)) continue;
+      slice.points.push_back(fire->pass2Points(k)[j]);
+      slice.weights.push_back(wk);
+    }
+  });
+  return attraction_[size_t(j)];
 }
 
 void EmitterFlameGenerator::release(bool deleteEmitter) {
@@ -277,18 +299,14 @@ void EmitterFlameGenerator::advancePoint(FlameRecord& rec, int j) {
 
   Point3 A;
   if (attrAmp != 0) {
+    const AttractionSlice& slice = attractionSlice(j);
     float W = 0;
-    const FlameRecord* flames = fire->flames();
-    for (int k = 0, count = fire->flameRecordCount(); k < count; ++k) {
-      const FlameRecord& other = flames[k];
-      if (other.dead || other.pointCount <= j) continue;
-      const float wk = other.alpha[j] * other.surfaceFactor[j];
-      if (!(wk > 0)) continue;
-      const Point3 delta = fire->pass2Points(k)[j] - B;
+    for (size_t k = 0, count = slice.points.size(); k < count; ++k) {
+      const Point3 delta = slice.points[k] - B;
       const float lengthSq = delta % delta;
       if (!(lengthSq > 1e-12f)) continue;
       const float r = std::min(lengthSq / p.attractionRangeSq, 1.0f);
-      const float wt = (1 - r) * wk;
+      const float wt = (1 - r) * slice.weights[k];
       A = A + delta * wt;
       W = W + wt;
     }

@@ -8,6 +8,7 @@
 /// adds the fractal distortion, the attraction between flames and the flame
 /// shape node's space warps.
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -16,6 +17,13 @@
 #include "host/math.h"
 
 class FlameEmitter;
+
+/// Every flame that attracts at one point index, in flame order: its pass-2
+/// point and its weight alpha × surface factor (flames of weight 0 left out).
+struct AttractionSlice {
+  std::vector<Point3> points;
+  std::vector<float> weights;
+};
 
 class EmitterFlameGenerator : public FlameGenerator {
  public:
@@ -61,6 +69,9 @@ class EmitterFlameGenerator : public FlameGenerator {
   /// Object transform before space warps at t, cached for the last time asked.
   const Matrix3& objectTMAt(TimeValue t);
   void freeBuildArrays();
+  /// The attraction sources at point index j, gathered on first use in the
+  /// dynamics pass (which changes none of what they are made of).
+  const struct AttractionSlice& attractionSlice(int j);
 
   FlameEmitter* emitter = nullptr;
   int32_t flamePointCount = 2;
@@ -83,4 +94,6 @@ class EmitterFlameGenerator : public FlameGenerator {
 
   TimeValue cachedTMTime_ = TIME_NegInfinity;
   Matrix3 cachedTM_;
+  std::vector<AttractionSlice> attraction_;
+  std::unique_ptr<std::once_flag[]> attractionOnce_;
 };

@@ -11,10 +11,12 @@ TEST(BadScene, EachErrorNamesItsPlaceAndWhatWasExpected) {
     bool needsFire;
     const char* message;  // line:column: message
   } cases[] = {
-      {"trailing_comma.json", false, "3:20: expected a key after ',' (JSON has no trailing commas)"},
+      {"trailing_comma.json", false,
+       "3:20: expected a key after ',' (JSON has no trailing commas)"},
       {"unclosed.json", false, "4:1: expected ',' or ']' in a list, found the end of the file"},
       {"duplicate_key.json", false, "4:7: the key 'name' is given twice (first at 3:7)"},
-      {"unknown_top_key.json", false, "2:3: unknown key 'node' in the scene — did you mean 'nodes'?"},
+      {"unknown_top_key.json", false,
+       "2:3: unknown key 'node' in the scene — did you mean 'nodes'?"},
       {"unknown_key.json", false, "4:7: unknown key 'objekt' in a node — did you mean 'object'?"},
       {"unknown_class.json", false, "3:41: unknown class 'cylindre' — did you mean 'cylinder'?"},
       {"missing_class.json", false,
@@ -22,7 +24,8 @@ TEST(BadScene, EachErrorNamesItsPlaceAndWhatWasExpected) {
       {"wrong_kind.json", false,
        "3:41: class 'bend' is a modifier, which belongs in a node's \"modifiers\", not in a node's "
        "\"object\""},
-      {"misspelt_param.json", false, "5:19: unknown parameter 'raduis' of cylinder — did you mean 'radius'?"},
+      {"misspelt_param.json", false,
+       "5:19: unknown parameter 'raduis' of cylinder — did you mean 'radius'?"},
       {"fire_misspelt_param.json", true,
        "5:19: unknown parameter 'Stepsize' of Tarvo Ignirex — did you mean 'Step size'?"},
       {"wrong_type.json", false, "3:57: expected a number, found a string (\"wide\")"},
@@ -32,6 +35,7 @@ TEST(BadScene, EachErrorNamesItsPlaceAndWhatWasExpected) {
        "5:46: frame 20000000 is out of range (-13421772 to 13421772 at 30 frames per second)"},
       {"second_key_at_frame.json", false, "4:38: a second key at frame 10"},
       {"not_animatable.json", false, "4:14: the parameter 'cap' of cylinder cannot be animated"},
+      {"missing_name.json", false, "4:5: a node needs \"name\""},
       {"duplicate_node.json", false, "4:15: a second node named 'Log' (the first is at 3:15)"},
       {"unknown_parent.json", false, "4:32: unknown node 'Grund' — did you mean 'Ground'?"},
       {"unknown_emitter.json", true, "7:28: unknown node 'Log' — did you mean 'Logs'?"},

@@ -31,11 +31,19 @@ TEST(PositionIndex, PlacesOfValuesAndKeys) {
     int line, column;
   };
   const Row rows[] = {
-      {"", false, 1, 1},          {"/a", false, 2, 8},        {"/a", true, 2, 3},
-      {"/list", false, 3, 11},    {"/list/0", false, 3, 12},  {"/list/1", false, 4, 6},
-      {"/list/1/x~1y", true, 4, 7}, {"/list/1/x~1y", false, 4, 14}, {"/list/1/~0k", false, 4, 26},
+      {"", false, 1, 1},
+      {"/a", false, 2, 8},
+      {"/a", true, 2, 3},
+      {"/list", false, 3, 11},
+      {"/list/0", false, 3, 12},
+      {"/list/1", false, 4, 6},
+      {"/list/1/x~1y", true, 4, 7},
+      {"/list/1/x~1y", false, 4, 14},
+      {"/list/1/~0k", false, 4, 26},
       // Columns count characters, not bytes.
-      {"/\xC3\xA9t\xC3\xA9", false, 5, 10}, {"/b", true, 5, 16},   {"/b", false, 5, 21},
+      {"/\xC3\xA9t\xC3\xA9", false, 5, 10},
+      {"/b", true, 5, 16},
+      {"/b", false, 5, 21},
       {"/missing", false, 1, 1},
   };
   for (const Row& r : rows) {
@@ -70,7 +78,8 @@ TEST(PositionIndex, SyntaxErrorsSayWhereAndWhat) {
       {"{\"a\": \"open\n}", "t.json:1:7: this string has no closing '\"' on its line"},
       {"{\"a\": 1, \"a\": 2}", "t.json:1:10: the key 'a' is given twice (first at 1:2)"},
       {"{} {}", "t.json:1:4: unexpected '{' after the end of the document"},
-      {std::string(300, '[') + std::string(300, ']'), "t.json:1:258: values nested deeper than 256 levels"},
+      {std::string(300, '[') + std::string(300, ']'),
+       "t.json:1:258: values nested deeper than 256 levels"},
       // Accepted by the scan, refused by the parser: bytes that are not UTF-8.
       {"[\"a\xFF\"]", nullptr},
   };
@@ -88,5 +97,5 @@ TEST(PositionIndex, EscapedKeysAreDecodedForPointers) {
   const std::optional<JsonAt> a = source.root().Find("a\xC3\xA9\n");
   ASSERT_TRUE(a.has_value());
   const JsonAt b = a->Member("b", "x");
-  EXPECT_EQ(source.index().ValuePlace(b.pointer()).column, 19);
+  EXPECT_EQ(source.index().ValuePlace(b.pointer()).column, 21);
 }

@@ -67,13 +67,13 @@ std::vector<std::string> Names(const std::vector<INode*>& nodes) {
 
 TEST(SceneLoader, SessionLoadsTheModules) {
   ASSERT_NE(SceneTestSession::session(), nullptr);
-  EXPECT_TRUE(SceneTestSession::session()->loadErrors().empty());
+  for (const std::string& e : SceneTestSession::session()->loadErrors()) ADD_FAILURE() << e;
 }
 
 TEST(SceneLoader, GoodSceneBuildsNodesObjectsAndSettings) {
   const LoadedScene s = LoadSceneFile(Fixture("scene.json"));
-  EXPECT_EQ(Names(s.nodes), (std::vector<std::string>{"Ground", "Log", "Rock", "Rig", "Path", "Sheet",
-                                                      "Breeze", "Pull"}));
+  EXPECT_EQ(Names(s.nodes), (std::vector<std::string>{"Ground", "Log", "Rock", "Rig", "Path",
+                                                      "Sheet", "Breeze", "Pull"}));
   EXPECT_EQ(GetCOREInterface()->GetScene().NumNodes(), 8);
   EXPECT_EQ(s.framesPerSecond, 24);
   EXPECT_EQ(GetTicksPerFrame(), 200);
@@ -209,7 +209,8 @@ TEST(SceneLoader, CampfireExampleLoads) {
   const LoadedScene s = LoadSceneFile(std::string(IGNIREX_SOURCE_DIR) + "/examples/campfire.json");
   EXPECT_EQ(s.render.camera, "Cam");
   ASSERT_EQ(s.environment.size(), 1u);
-  auto* picking = static_cast<INodePicking*>(s.environment[0]->GetInterface(NODE_PICKING_INTERFACE));
+  auto* picking =
+      static_cast<INodePicking*>(s.environment[0]->GetInterface(NODE_PICKING_INTERFACE));
   ASSERT_NE(picking, nullptr);
   EXPECT_EQ(picking->PickedNodes("emitters").size(), 5u);
   EXPECT_GE(IntAt(s.environment[0], "Number of flames"), 200);

@@ -34,6 +34,9 @@ class Interface {
   Scene& GetScene() { return *scene_; }
   /// Replaces the current scene by an empty one (the old one is deleted).
   void NewScene();
+  /// Makes `scene` the current scene and hands the old one back in it (a
+  /// scene load builds into a fresh scene and keeps the old until it succeeds).
+  void SwapScene(std::unique_ptr<Scene>& scene);
 
   // Time.
   TimeValue GetTime();

@@ -51,6 +51,11 @@ class ModifierStack : public IDerivedObject {
   int NumSubs() override { return NumModifiers(); }
   Animatable* SubAnim(int i) override { return GetModifier(i); }
   std::string SubAnimName(int i) override;
+  /// The modifier count and each modifier's context; the modifiers
+  /// themselves are references.
+  IOResult Save(ISave* isave) override;
+  /// Sizes the stack to the saved count of empty slots for the references.
+  IOResult Load(ILoad* iload) override;
 
  protected:
   /// Runs modifier i on `os`: prepares the object for the modifier's input

@@ -151,6 +151,10 @@ class INode : public ReferenceTarget {
   Class_ID ClassID() override { return NODE_CLASS_ID; }
   SClass_ID SuperClassID() override { return BASENODE_CLASS_ID; }
   void GetClassName(std::string& name) override { name = "Node"; }
+  /// Name, object offset, wire colour, display flags and transform locks;
+  /// the hierarchy is the scene file's.
+  IOResult Save(ISave* isave) override;
+  IOResult Load(ILoad* iload) override;
 
  private:
   void InvalidateWorldState();

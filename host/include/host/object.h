@@ -152,6 +152,11 @@ class Modifier : public ReferenceTarget {
   void SetEnabled(bool on) { flags_ = on ? flags_ & ~MOD_DISABLED : flags_ | MOD_DISABLED; }
   static constexpr uint8_t MOD_DISABLED = 0x20;
 
+  /// Writes the modifier's flags.
+  IOResult Save(ISave* isave) override;
+  /// Reads the flag chunk when it comes next; later chunks are the subclass's.
+  IOResult Load(ILoad* iload) override;
+
  private:
   uint8_t flags_ = 0;
 };

@@ -37,7 +37,7 @@ struct RenderParams {
   INode* camera = nullptr;
 };
 
-/// Watches a frame from the thread that called Render.
+/// Watches a frame; RowsBegin and RowsDone come on the thread that called Render.
 class RenderObserver {
  public:
   virtual ~RenderObserver() = default;
@@ -47,7 +47,9 @@ class RenderObserver {
   /// `done` of `total` rows are finished; called every 100 ms or so while
   /// the rows are shaded, and once when the last row is done.
   virtual void RowsDone(int done, int total) {}
-  /// Polled between rows (and by the render effects); true stops the frame.
+  /// Polled by every render thread before it takes a row, and between the
+  /// render effects; true stops the frame. Must be safe to call from
+  /// several threads at once.
   virtual bool Cancelled() { return false; }
 };
 
@@ -74,8 +76,9 @@ class Renderer {
   /// Renders `scene` at t into `out` (resized to the settings' image;
   /// channels GB_CHAN_RENDERED plus those the active render effects ask
   /// for). Per frame, on the calling thread: RenderBegin then Update of
-  /// every active atmospheric effect before any ray, RenderEnd after the
-  /// last. A cancelled frame still ends its effects, skips the render
+  /// every active atmospheric effect before the lights' updates and any
+  /// ray, RenderEnd after the last ray and before the render effects. A
+  /// cancelled frame still ends its effects, skips the render
   /// effects and leaves `out` unfinished. Throws RenderError when the scene
   /// cannot be rendered.
   RenderStatus Render(Scene& scene, TimeValue t, const RenderParams& settings, Bitmap& out,

@@ -34,6 +34,9 @@ class Scene {
   /// gives the object's class name (or "Node") made unique.
   INode* CreateObjectNode(Object* obj, const std::string& name = {});
   /// Number of nodes besides the root, and node i in creation order.
+  /// Lists a node made elsewhere (a scene load) as a child of the root;
+  /// refused when null, the root, or listed already.
+  bool AddNode(INode* node);
   int NumNodes();
   INode* GetNode(int i);
   /// The first node (in creation order) with exactly this name; null when none.

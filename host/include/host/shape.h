@@ -239,6 +239,9 @@ class SimpleSpline : public ParamObject<ShapeObject> {
   bool CanConvertToType(const Class_ID& type) override;
   /// This object for its own class id, else a new SplineShape the caller owns.
   Object* ConvertToType(TimeValue t, const Class_ID& type) override;
+  /// The shape settings (renderable, thickness, mapping); the parameters are the block's.
+  IOResult Save(ISave* isave) override;
+  IOResult Load(ILoad* iload) override;
 
  protected:
   using ParamObject::ParamObject;

@@ -3,13 +3,16 @@
 /// length followed by the payload, which may itself hold chunks.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 enum IOResult : int { IO_OK = 0, IO_END = 1, IO_ERROR = 2 };
 
 class ILoad;
+class ReferenceTarget;
 
 /// Work that must wait until the whole scene is loaded.
 class PostLoadCallback {
@@ -37,9 +40,16 @@ class ISave {
   int OpenDepth() const { return int(open_.size()); }
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
 
+  /// The reference id the scene writer gave `target`, for objects that
+  /// point at each other without references; -1 when it is not saved.
+  int GetRefID(ReferenceTarget* target) const;
+  /// Used by the scene writer: `target` is saved under reference id `id`.
+  void SetRefID(ReferenceTarget* target, int id);
+
  private:
   std::vector<uint8_t> bytes_;
   std::vector<size_t> open_;  // offsets of the open chunks' headers
+  std::unordered_map<const ReferenceTarget*, int> refIds_;
 };
 
 /// Reads chunks from a byte buffer. Every length is checked against what the
@@ -78,6 +88,28 @@ class ILoad {
   /// Offset of the read position from the start of the stream.
   size_t Offset() const { return pos_; }
   int OpenDepth() const { return int(open_.size()); }
+  /// Id of the innermost open chunk; 0 at the top level.
+  uint16_t OpenChunkID() const { return open_.empty() ? 0 : open_.back().id; }
+  /// Offset of the innermost open chunk's header; 0 at the top level.
+  size_t OpenChunkStart() const { return open_.empty() ? 0 : open_.back().start; }
+  /// A number no other loader of this run has: per-load state is keyed by it.
+  uint64_t Serial() const { return serial_; }
+
+  /// Asks for `*where` to be set, once every object of the scene exists, to
+  /// the object saved under reference id `id` (ISave::GetRefID). It becomes
+  /// null for id -1 and for an object that is not a T.
+  template <class T>
+  void RecordBackpatch(int id, T** where) {
+    *where = nullptr;
+    RecordBackpatch(id, [where](auto* target) { *where = dynamic_cast<T*>(target); });
+  }
+  /// The same with the patch given as a function of the object (null for id -1).
+  void RecordBackpatch(int id, std::function<void(ReferenceTarget*)> patch);
+  /// Used by the scene reader: the loaded object of each reference id.
+  void SetRefTargets(std::vector<ReferenceTarget*> targets) { refTargets_ = std::move(targets); }
+  /// Applies the recorded patches and forgets them. False, with nothing
+  /// applied, when one names an id that no loaded object has.
+  bool ApplyBackpatches();
 
   /// Remembers work to run once the whole scene is in; the loader owns nothing.
   void RegisterPostLoadCallback(PostLoadCallback* cb);
@@ -87,7 +119,8 @@ class ILoad {
  private:
   struct Open {
     uint16_t id;
-    size_t end;  // offset just past the chunk's payload
+    size_t start;  // offset of the chunk's header
+    size_t end;    // offset just past the chunk's payload
   };
   size_t LevelEnd() const { return open_.empty() ? size_ : open_.back().end; }
   const uint8_t* data_;
@@ -97,4 +130,11 @@ class ILoad {
   uint16_t lastId_ = 0;
   uint32_t lastLength_ = 0;
   std::vector<PostLoadCallback*> callbacks_;
+  struct Backpatch {
+    int id;
+    std::function<void(ReferenceTarget*)> patch;
+  };
+  std::vector<Backpatch> backpatches_;
+  std::vector<ReferenceTarget*> refTargets_;
+  uint64_t serial_;
 };

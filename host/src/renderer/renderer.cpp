@@ -63,8 +63,8 @@ class ActiveAtmospherics {
   std::vector<Atmospheric*> list_;
 };
 
-// Render threads take whole rows from a counter; the calling thread reports
-// progress and passes a cancel request on as a stop between rows.
+// Render threads take whole rows from a counter and stop taking them on a
+// cancel request; the calling thread reports progress meanwhile.
 bool ShadeRows(const FrameShader& shader, RenderGlobalContext& gc, int threads, RenderObserver* observer) {
   const int height = gc.devHeight;
   std::atomic<int> nextRow{0}, rowsDone{0};
@@ -78,7 +78,8 @@ bool ShadeRows(const FrameShader& shader, RenderGlobalContext& gc, int threads, 
     try {
       ShadeContext sc;
       sc.globContext = &gc;
-      for (int y; !stop.load() && (y = nextRow.fetch_add(1)) < height;) {
+      auto stopped = [&] { return stop.load() || (observer && observer->Cancelled()); };
+      for (int y; !stopped() && (y = nextRow.fetch_add(1)) < height;) {
         shader.ShadeRow(y, sc);
         rowsDone.fetch_add(1);
       }
@@ -99,10 +100,7 @@ bool ShadeRows(const FrameShader& shader, RenderGlobalContext& gc, int threads, 
     std::unique_lock lock(mutex);
     while (!finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return running == 0; })) {
       lock.unlock();
-      if (observer) {
-        observer->RowsDone(rowsDone.load(), height);
-        if (observer->Cancelled()) stop = true;
-      }
+      if (observer) observer->RowsDone(rowsDone.load(), height);
       lock.lock();
     }
   }
@@ -139,10 +137,12 @@ RenderStatus Renderer::Render(Scene& scene, TimeValue t, const RenderParams& set
   int threads = settings.threads > 0 ? settings.threads : GetCOREInterface()->NumberOfProcessors();
   threads = std::clamp(threads, 1, settings.height);
   {
-    LightSet lights(scene, t, gc);
-    SceneGeometry geometry(impl_->device, scene, t);
+    // The atmospherics first: a light may read their state (a fire light
+    // takes the fire's flames) in its own update.
     ActiveAtmospherics atmospherics(scene, t);
     atmospherics.Update();
+    LightSet lights(scene, t, gc);
+    SceneGeometry geometry(impl_->device, scene, t);
     if (observer && observer->Cancelled()) return RenderStatus::Cancelled;
     FrameShader shader(gc, geometry, lights, atmospherics.List(), settings.background, out);
     if (!ShadeRows(shader, gc, threads, observer)) return RenderStatus::Cancelled;

@@ -72,7 +72,9 @@ class FlameEmitter {
 
 /// The emitter for a node's object at t: a spline emitter for shapes, a
 /// NURBS emitter for the NURBS surface object, a mesh emitter for other
-/// geometry, null otherwise (or for a null node).
+/// geometry, null otherwise (or for a null node). The host never lets an
+/// exception reach module code: an evaluation that fails gives no object, and
+/// the emitter stays empty (size 0).
 FlameEmitter* createEmitter(INode* node, TimeValue t, int* busyCounter, int useOriginal,
                             ProgressWindow* progress, int trace, TimeValue atTime);
 

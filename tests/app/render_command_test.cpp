@@ -1,0 +1,183 @@
+// `ignirex render` from the scene file to the written frames: the frames and
+// outputs it picks, its errors before rendering, and Ctrl-C between rows.
+#include "RenderJob.h"
+
+#include <gtest/gtest.h>
+#include <OpenImageIO/imageio.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "RenderInterrupt.h"
+#include "SceneTestSession.h"
+#include "host/atmospheric.h"
+#include "host/class_desc.h"
+#include "host/class_directory.h"
+#include "host/render.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr Class_ID kInterruptClassID(0x7E570001, 0x7E570001);
+
+// Presses Ctrl-C while the first pixel of row 2 is shaded.
+class InterruptingAtmos : public Atmospheric {
+ public:
+  void Shade(ShadeContext& sc, const Point3&, const Point3&, Color&, Color&, bool) override {
+    if (sc.ScreenCoord().y == 2 && sc.ScreenCoord().x == 0) std::raise(SIGINT);
+  }
+  Class_ID ClassID() override { return kInterruptClassID; }
+};
+
+class InterruptingAtmosDesc : public ClassDesc {
+ public:
+  int IsPublic() override { return 1; }
+  Animatable* Create(bool) override { return new InterruptingAtmos; }
+  const char* ClassName() override { return "Test interrupt"; }
+  SClass_ID SuperClassID() override { return ATMOSPHERIC_CLASS_ID; }
+  Class_ID ClassID() override { return kInterruptClassID; }
+  const char* Category() override { return "Tests"; }
+} interruptDesc;
+
+// A small scene: a plane seen from above, lit from above.
+std::string SceneText(const std::string& render, const std::string& environment = "[]") {
+  return R"({ "render": {)" + render + R"(},
+  "nodes": [
+    { "name": "Ground", "object": { "class": "plane", "length": 100, "width": 100 } },
+    { "name": "Sun", "object": { "class": "directional light" } },
+    { "name": "Top", "object": { "class": "ortho camera", "width": 150 },
+      "transform": { "position": [0, 0, 50] } } ],
+  "environment": )" + environment + "}";
+}
+
+class RenderCommand : public ::testing::Test {
+ protected:
+  RenderCommand() {
+    dir = fs::temp_directory_path() / ("ignirex-render-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    log = std::tmpfile();
+    TheClassDirectory().Add(&interruptDesc, "tests");
+  }
+  ~RenderCommand() override {
+    std::fclose(log);
+    fs::remove_all(dir);
+  }
+
+  std::string WriteScene(const std::string& text, const std::string& name = "scene.json") {
+    std::ofstream(dir / name) << text;
+    return (dir / name).string();
+  }
+  int Run(RenderRequest r) {
+    r.quiet = false;  // the log is part of what is checked
+    return RenderFrames(r, log);
+  }
+  std::string Log() {
+    std::fflush(log);
+    std::rewind(log);
+    std::string text;
+    for (int c; (c = std::fgetc(log)) != EOF;) text += char(c);
+    return text;
+  }
+  std::vector<std::string> Files(const fs::path& folder) {
+    std::vector<std::string> names;
+    if (fs::exists(folder))
+      for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir;
+  std::FILE* log;
+};
+
+TEST_F(RenderCommand, RendersTheFramesOfTheListThroughThePattern) {
+  RenderRequest r;
+  r.scene = WriteScene(SceneText(R"("width": 8, "height": 6, "frames": "0-20", "camera": "Top")"));
+  r.frames = "1-5x2";
+  r.output = (dir / "out" / "f.@@.exr").string();
+  r.width = 12;
+  ASSERT_EQ(Run(r), 0) << Log();
+  EXPECT_EQ(Files(dir / "out"), (std::vector<std::string>{"f.01.exr", "f.03.exr", "f.05.exr"}));
+  auto in = OIIO::ImageInput::open((dir / "out" / "f.03.exr").string());
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in->spec().width, 12);  // --width overrides the scene
+  EXPECT_EQ(in->spec().height, 6);
+  EXPECT_NE(Log().find("wrote " + (dir / "out" / "f.05.exr").string()), std::string::npos) << Log();
+}
+
+TEST_F(RenderCommand, TakesTheScenesFramesAndOutputOrNamesTheFilesAfterTheScene) {
+  fs::path cwd = fs::current_path();
+  fs::current_path(dir);
+  RenderRequest r;
+  r.scene = WriteScene(SceneText(R"("width": 4, "height": 4, "frames": "2-3")"), "little.json");
+  int status = Run(r);
+  fs::current_path(cwd);
+  ASSERT_EQ(status, 0) << Log();
+  EXPECT_EQ(Files(dir / "out"), (std::vector<std::string>{"little.0002.png", "little.0003.png"}));
+
+  // Several frames into a name without a frame field: numbered, never overwritten.
+  r.scene = WriteScene(SceneText(R"("width": 4, "height": 4, "frames": "0-1", "output": ")" +
+                                 (dir / "one" / "same.tif").string() + "\""));
+  ASSERT_EQ(Run(r), 0) << Log();
+  EXPECT_EQ(Files(dir / "one"), (std::vector<std::string>{"same.0000.tif", "same.0001.tif"}));
+}
+
+TEST_F(RenderCommand, RefusesBadOutputsBeforeRendering) {
+  std::ofstream(dir / "file.txt") << "x";
+  struct Case {
+    std::string output, message;
+  } cases[] = {
+      {(dir / "a.####.bmp").string(), "unknown image format '.bmp'"},
+      {(dir / "file.txt" / "a.png").string(), "cannot write"},
+  };
+  for (const Case& c : cases) {
+    RenderRequest r;
+    // The interrupting effect would stop any render: an error must come first.
+    r.scene = WriteScene(SceneText(R"("width": 4, "height": 4)", R"([{ "class": "Test interrupt" }])"));
+    r.output = c.output;
+    EXPECT_EQ(Run(r), 1);
+    EXPECT_NE(Log().find(c.message), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("interrupted"), std::string::npos) << Log();
+  }
+}
+
+TEST_F(RenderCommand, ReportsSceneFrameAndCameraErrors) {
+  RenderRequest r;
+  r.scene = WriteScene(SceneText(R"("width": 4, "height": 4, "camera": "Nobody")"));
+  r.output = (dir / "a.png").string();
+  EXPECT_EQ(Run(r), 1);
+  EXPECT_NE(Log().find("unknown node 'Nobody'"), std::string::npos) << Log();
+
+  r.scene = WriteScene(SceneText(R"("width": 4, "height": 4)"));
+  r.frames = "3-1";
+  EXPECT_EQ(Run(r), 1);
+  EXPECT_NE(Log().find("--frames: the range '3-1' runs backwards"), std::string::npos) << Log();
+
+  r.frames.clear();
+  r.scene = WriteScene("{ \"nodes\": [ }");
+  EXPECT_EQ(Run(r), 1);
+  EXPECT_NE(Log().find("scene.json:1:"), std::string::npos) << Log();
+  EXPECT_TRUE(Files(dir) == std::vector<std::string>{"scene.json"});
+}
+
+TEST_F(RenderCommand, CtrlCStopsBetweenRowsAndLeavesNoFrame) {
+  RenderRequest r;
+  r.scene = WriteScene(SceneText(R"("width": 16, "height": 64, "frames": "0-1")", R"([{ "class": "Test interrupt" }])"));
+  r.output = (dir / "out" / "a.####.png").string();
+  r.threads = 1;
+  EXPECT_EQ(Run(r), RENDER_INTERRUPTED);
+  EXPECT_NE(Log().find("interrupted; frame 0 was not written"), std::string::npos) << Log();
+  EXPECT_TRUE(Files(dir / "out").empty());  // neither the frame nor its temporary
+  EXPECT_TRUE(RenderStopRequested());
+}
+
+TEST(DefaultOutput, IsAPngSequenceInOut) { EXPECT_EQ(DefaultOutputPattern("campfire"), "out/campfire.####.png"); }
+
+}  // namespace

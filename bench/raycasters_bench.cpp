@@ -34,7 +34,8 @@ struct Scene {
   RenderGlobalContext gc;
   std::vector<Point3> rayEnds;  ///< p1 of each pixel's camera ray, row by row
 
-  Scene(int flames, float spread, const Point3& eye) {
+  /// Flame bases in [-size.x, size.x] × [-size.y, size.y] × [0, size.z].
+  Scene(int flames, const Point3& size, const Point3& eye) {
     std::mt19937 rng(1234);
     auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
     records.resize(size_t(flames));
@@ -44,7 +45,7 @@ struct Scene {
     int total = 0;
     for (int i = 0; i < flames; ++i) {
       std::vector<Point3>& pts = points[size_t(i)];
-      pts.push_back(Point3(uni(-spread, spread), uni(-spread, spread), uni(0, spread * 0.5f)));
+      pts.push_back(Point3(uni(-size.x, size.x), uni(-size.y, size.y), uni(0, size.z)));
       for (int k = 1; k < 6; ++k) pts.push_back(pts.back() + Point3(uni(-3, 3), uni(-3, 3), uni(2, 8)));
       maps[size_t(i)].assign(pts.size(), 1.0f);
       normals[size_t(i)].assign(pts.size(), Point3(0, 0, 1));
@@ -66,7 +67,7 @@ struct Scene {
     bounds = buildSegments(instances.data(), int(instances.size()), total, p, segments);
 
     // Looking at the cloud's middle, the host's 60° perspective camera.
-    const Point3 target(0, 0, spread * 0.5f);
+    const Point3 target(0, 0, size.z);
     const Point3 forward = (target - eye).Normalize();
     const Point3 right = (forward ^ Point3(0, 0, 1)).Normalize();
     gc.devWidth = WIDTH;
@@ -93,9 +94,9 @@ Scene& scene(int segments) {
   if (!s) {
     const int flames = segments / 5;
     if (segments == 20000)
-      s = std::make_unique<Scene>(flames, 100.0f, Point3(0, -45, 30));
+      s = std::make_unique<Scene>(flames, Point3(400, 20, 25), Point3(0, -50, 25));
     else
-      s = std::make_unique<Scene>(flames, 50.0f, Point3(0, -170, 40));
+      s = std::make_unique<Scene>(flames, Point3(50, 50, 25), Point3(0, -170, 40));
   }
   return *s;
 }

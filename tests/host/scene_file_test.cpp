@@ -357,7 +357,6 @@ int ObjectOfClass(const std::vector<uint8_t>& bytes, const std::string& name) {
 TEST_F(SceneFileTest, SavedSceneComesBackTheSame) {
   const SceneFileSettings settings = BuildScene();
   const std::string before = Fingerprint(ip->GetScene());
-  if (getenv("FP")) printf("%s", before.c_str());
   const std::vector<uint8_t> bytes = WriteSceneBytes(ip->GetScene(), settings);
 
   ip->NewScene();

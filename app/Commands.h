@@ -6,6 +6,8 @@
 /// `ignirex info [class | scene.json]`: modules, classes and parameters, or a
 /// scene file's contents.
 void addInfoCommand(CLI::App& app);
+/// `ignirex save scene -o scene.irs`: a scene written as a binary scene file.
+void addSaveCommand(CLI::App& app);
 /// `ignirex flames scene --frame N`: the flame build of a frame as JSON.
 void addFlamesCommand(CLI::App& app);
 

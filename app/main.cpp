@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
   addInfoCommand(app);
   addRenderCommand(app);
   addFlamesCommand(app);
+  addSaveCommand(app);
   installTerminalUI();
   try {
     app.parse(argc, argv);

@@ -52,23 +52,19 @@ void ExrData(const Bitmap& bm, bool half, ImageSpec& spec, std::vector<float>& d
   }
 }
 
-void Srgb8Data(const Bitmap& bm, bool alpha, ImageSpec& spec, std::vector<unsigned char>& data) {
-  const int channels = alpha ? 4 : 3;
-  spec = ImageSpec(bm.Width(), bm.Height(), channels, TypeDesc::UINT8);
+// 8-bit formats are for looking at: the frame as rendered over the scene's
+// background, opaque. (The render's colour already holds the background seen
+// through the fire, so it cannot be un-multiplied by the fire's alpha; EXR
+// keeps the alpha for compositing.)
+void Srgb8Data(const Bitmap& bm, ImageSpec& spec, std::vector<unsigned char>& data) {
+  spec = ImageSpec(bm.Width(), bm.Height(), 3, TypeDesc::UINT8);
   spec.attribute("oiio:ColorSpace", "sRGB");
-  if (alpha) spec.attribute("oiio:UnassociatedAlpha", 1);
-  data.resize(size_t(bm.Width()) * bm.Height() * channels);
+  data.resize(size_t(bm.Width()) * bm.Height() * 3);
   size_t k = 0;
   for (const RGBA& p : bm.Pixels()) {
-    // The render's colour carries its alpha (a fire over the background
-    // adds light in proportion to its opacity); these formats keep colour
-    // apart from alpha, so partly covered pixels are divided by it.
-    float a = std::clamp(p.a, 0.0f, 1.0f);
-    float unassociate = alpha && a > 0.0f && a < 1.0f ? 1.0f / a : 1.0f;
-    data[k++] = LinearToSrgb8(p.r * unassociate);
-    data[k++] = LinearToSrgb8(p.g * unassociate);
-    data[k++] = LinearToSrgb8(p.b * unassociate);
-    if (alpha) data[k++] = (unsigned char)(a * 255.0f + 0.5f);
+    data[k++] = LinearToSrgb8(p.r);
+    data[k++] = LinearToSrgb8(p.g);
+    data[k++] = LinearToSrgb8(p.b);
   }
 }
 
@@ -139,7 +135,7 @@ void WriteImage(const Bitmap& bm, const std::string& path, const ImageWriteOptio
       Write(temp, spec, TypeDesc::FLOAT, data.data());
     } else {
       std::vector<unsigned char> data;
-      Srgb8Data(bm, format != ImageFormat::Jpeg, spec, data);
+      Srgb8Data(bm, spec, data);
       if (format == ImageFormat::Jpeg) spec.attribute("Compression", "jpeg:95");
       Write(temp, spec, TypeDesc::UINT8, data.data());
     }

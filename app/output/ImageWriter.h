@@ -5,10 +5,8 @@
 ///   channels: "Z" (camera-space depth, float; -1e30 where no surface),
 ///   "N.X", "N.Y", "N.Z" (camera-space normal) and "id" (the node id as
 ///   a float, which holds it exactly; 0 where no surface);
-/// - .png, .tif/.tiff: 8-bit RGBA, colour sRGB-encoded from linear and,
-///   as these formats want, not multiplied by alpha (the render's colour
-///   is divided by a partial alpha);
-/// - .jpg/.jpeg: 8-bit sRGB colour without alpha.
+/// - .png, .tif/.tiff, .jpg/.jpeg: 8-bit sRGB colour, opaque: the frame as
+///   rendered over the scene's background (use EXR for the alpha).
 /// Files are written whole: to a temporary name in the same folder, then
 /// renamed, so a reader never sees half a frame and a failure leaves none.
 

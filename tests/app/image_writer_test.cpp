@@ -154,35 +154,31 @@ struct EightBitCase {
 
 class EightBit : public ImageFiles, public ::testing::WithParamInterface<EightBitCase> {};
 
-TEST_P(EightBit, StoresSrgbColourAndAlphaWhereTheFormatHasIt) {
-  const bool alpha = GetParam().channels == 4;
-  // One colour all over (JPEG shares colour between neighbours), and one
-  // transparent pixel where there is alpha.
+TEST_P(EightBit, StoresOpaqueSrgbColour) {
+  // One colour all over (JPEG shares colour between neighbours); a partly
+  // transparent pixel is written as rendered, not divided by its alpha.
   Bitmap bm(8, 8);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) bm.Pixel(x, y) = {0.5f, 0.2159f, 2.0f, 1.0f};
-  if (alpha) bm.Pixel(1, 0) = {0.1f, 0.05f, 0.0f, 0.25f};
+  const bool lossless = std::string(GetParam().name) != "a.jpg";
+  if (lossless) bm.Pixel(1, 0) = {0.1f, 0.05f, 0.0f, 0.25f};
   std::string path = Path(GetParam().name);
   WriteImage(bm, path);
   Read r = ReadBack(path);
   ASSERT_EQ(r.spec.nchannels, GetParam().channels);
   EXPECT_EQ(r.spec.format, OIIO::TypeDesc::UINT8);
-  float tol = alpha ? 0.5f / 255 : 3.0f / 255;
+  float tol = lossless ? 0.5f / 255 : 3.0f / 255;
   EXPECT_NEAR(r.pixels[0], 188.0f / 255, tol);
   EXPECT_NEAR(r.pixels[1], 128.0f / 255, tol);
   EXPECT_NEAR(r.pixels[2], 1.0f, tol);  // clamped
-  if (alpha) {
-    EXPECT_EQ(r.pixels[3], 1.0f);
-    EXPECT_NEAR(r.pixels[4 + 3], 64.0f / 255, 0.5f / 255);  // alpha stays linear
-    // Read back associated again: the colour divided by alpha, encoded, and
-    // multiplied by alpha by the reader.
-    EXPECT_NEAR(r.pixels[4 + 0], LinearToSrgb8(0.4f) / 255.0f * (64.0f / 255), 1.0f / 255);
-    EXPECT_NEAR(r.pixels[4 + 1], LinearToSrgb8(0.2f) / 255.0f * (64.0f / 255), 1.0f / 255);
+  if (lossless) {
+    EXPECT_NEAR(r.pixels[3 + 0], LinearToSrgb8(0.1f) / 255.0f, 0.5f / 255);
+    EXPECT_NEAR(r.pixels[3 + 1], LinearToSrgb8(0.05f) / 255.0f, 0.5f / 255);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EightBit,
-                         ::testing::Values(EightBitCase{"a.png", 4}, EightBitCase{"a.tif", 4},
+                         ::testing::Values(EightBitCase{"a.png", 3}, EightBitCase{"a.tif", 3},
                                            EightBitCase{"a.jpg", 3}),
                          [](const auto& info) { return std::string(info.param.name).substr(2); });
 

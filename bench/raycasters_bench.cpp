@@ -94,7 +94,7 @@ Scene& scene(int segments) {
   if (!s) {
     const int flames = segments / 5;
     if (segments == 20000)
-      s = std::make_unique<Scene>(flames, Point3(400, 20, 25), Point3(0, -50, 25));
+      s = std::make_unique<Scene>(flames, Point3(300, 20, 25), Point3(0, -50, 25));
     else
       s = std::make_unique<Scene>(flames, Point3(50, 50, 25), Point3(0, -170, 40));
   }

@@ -24,8 +24,6 @@
 
 namespace {
 constexpr const char* UNIT = "Fire";
-/// Part mask of the host's "everything changed" notifications.
-constexpr PartID ALL_PARTS = PART_ALL;
 constexpr uint32_t STATE_INTERACTIVE = HOST_STATE_INTERACTING;
 
 uint32_t tickCount() {

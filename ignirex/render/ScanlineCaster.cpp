@@ -193,11 +193,15 @@ void ScanlineCaster::releaseData() {
   freeVector(byYMin_);
 }
 
-void ScanlineCaster::project(FlameSegment& s, const RenderGlobalContext& rc) const {
-  s.xMin = float(rc.devWidth);
-  s.xMax = 0;
-  s.yMin = float(rc.devHeight);
-  s.yMax = 0;
+bool ScanlineCaster::project(FlameSegment& s, const RenderGlobalContext& rc) const {
+  // The extent of the projected points, then the screen box as the rows use it.
+  double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+  auto widen = [&](double x, double y) {
+    lo[0] = std::min(lo[0], x);
+    hi[0] = std::max(hi[0], x);
+    lo[1] = std::min(lo[1], y);
+    hi[1] = std::max(hi[1], y);
+  };
   bool behind = false;
   for (int k = 0; k < 8; ++k) {
     const Point3 c = s.corner(k) * rc.worldToCam;
@@ -209,32 +213,25 @@ void ScanlineCaster::project(FlameSegment& s, const RenderGlobalContext& rc) con
     const Point2 q = rc.MapToScreen(c);
     s.corners[k][0] = q.x;
     s.corners[k][1] = q.y;
-    s.xMin = std::min(s.xMin, q.x);
-    s.xMax = std::max(s.xMax, q.x);
-    s.yMin = std::min(s.yMin, q.y);
-    s.yMax = std::max(s.yMax, q.y);
+    widen(q.x, q.y);
   }
   if (behind) {
     // The visible corners alone would understate where the box shows.
     const Outline o = behindOutline(s, rc);
     if (o.everywhere) {
-      s.xMin = s.yMin = -UNBOUNDED;
-      s.xMax = s.yMax = UNBOUNDED;
-      return;
+      widen(-UNBOUNDED, -UNBOUNDED);
+      widen(UNBOUNDED, UNBOUNDED);
     }
-    double lo[2] = {s.xMin, s.yMin}, hi[2] = {s.xMax, s.yMax};
-    for (int i = 0; i < o.n; ++i) {
-      lo[0] = std::min(lo[0], o.x[i]);
-      hi[0] = std::max(hi[0], o.x[i]);
-      lo[1] = std::min(lo[1], o.y[i]);
-      hi[1] = std::max(hi[1], o.y[i]);
-    }
-    auto bounded = [](double v) { return float(std::clamp(v, double(-UNBOUNDED), double(UNBOUNDED))); };
-    s.xMin = bounded(lo[0]);
-    s.yMin = bounded(lo[1]);
-    s.xMax = bounded(hi[0]);
-    s.yMax = bounded(hi[1]);
+    for (int i = 0; i < o.n; ++i) widen(o.x[i], o.y[i]);
   }
+  auto bounded = [](double v) { return float(std::clamp(v, double(-UNBOUNDED), double(UNBOUNDED))); };
+  const double width = rc.devWidth, height = rc.devHeight;
+  s.xMin = bounded(std::min(width, lo[0]));
+  s.xMax = bounded(std::max(0.0, hi[0]));
+  s.yMin = bounded(std::min(height, lo[1]));
+  s.yMax = bounded(std::max(0.0, hi[1]));
+  // Only a box that reaches the image's pixels can be hit by its rays.
+  return lo[0] <= width && hi[0] >= 0 && lo[1] <= height && hi[1] >= 0;
 }
 
 void ScanlineCaster::cameraChanged(RenderGlobalContext* rc) {
@@ -243,11 +240,9 @@ void ScanlineCaster::cameraChanged(RenderGlobalContext* rc) {
   if (!rc || rc->devWidth <= 0 || rc->devHeight <= 0) return;
   width_ = rc->devWidth;
   view_ = *rc;
-  byYMin_.resize(size_t(count_));
-  for (int i = 0; i < count_; ++i) {
-    project(segments_[i], *rc);
-    byYMin_[size_t(i)] = &segments_[i];
-  }
+  byYMin_.clear();
+  for (int i = 0; i < count_; ++i)
+    if (project(segments_[i], *rc)) byYMin_.push_back(&segments_[i]);
   std::sort(byYMin_.begin(), byYMin_.end(), [](const FlameSegment* a, const FlameSegment* b) {
     return a->yMin < b->yMin || (a->yMin == b->yMin && a < b);
   });
@@ -273,7 +268,7 @@ void ScanlineCaster::buildRow(int y) {
     row.candidates.clear();
     row.next = 0;
   }
-  while (row.next < count_ && std::floor(byYMin_[size_t(row.next)]->yMin) <= float(y)) {
+  while (row.next < int(byYMin_.size()) && std::floor(byYMin_[size_t(row.next)]->yMin) <= float(y)) {
     row.candidates.push_back({byYMin_[size_t(row.next)], 0, 0});
     ++row.next;
   }

@@ -58,6 +58,8 @@ class ScanlineCaster : public RayCaster {
   ScanlineCaster(const ScanlineCaster&) = delete;
   ScanlineCaster& operator=(const ScanlineCaster&) = delete;
 
+  /// init, releaseData and cameraChanged drop the rows: they wait until no
+  /// ray holds one, so a thread must release its row before calling them.
   void init(Fire* fire, const FlameSegment* segments, int count, const Box3& bounds,
             int instanceCount) override;
   /// The row of the ray's pixel; null without a projection for it.
@@ -74,7 +76,8 @@ class ScanlineCaster : public RayCaster {
  private:
   friend class ScanlineRow;
   void buildRow(int y);
-  void project(FlameSegment& s, const RenderGlobalContext& rc) const;
+  /// Fills the segment's screen fields; false when it shows on no pixel.
+  bool project(FlameSegment& s, const RenderGlobalContext& rc) const;
   /// Drops the rows once no ray holds one.
   void discardRows(std::unique_lock<std::mutex>& held);
 
@@ -87,7 +90,7 @@ class ScanlineCaster : public RayCaster {
   std::mutex lock_;
   std::condition_variable idle_;
   int raysInFlight_ = 0;
-  std::vector<FlameSegment*> byYMin_;
+  std::vector<FlameSegment*> byYMin_;  ///< the segments on the image, by yMin
   std::unique_ptr<ScanlineRow[]> rows_;
   int rowCount_ = 0;
   int width_ = 0;

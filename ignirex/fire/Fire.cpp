@@ -369,6 +369,12 @@ int Fire::GeneratorSeed(int count) {
   return std::rand();
 }
 
+void Fire::replaceRayCaster(int i, RayCaster* caster) {
+  if (i < 0 || i > 1) return;
+  delete rayCasters_[i];
+  rayCasters_[i] = caster;
+}
+
 INode* Fire::flameEmitterNode(int i) const {
   const FlameRecord* r = flame(i);
   return r && r->generator ? r->generator->node : nullptr;

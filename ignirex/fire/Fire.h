@@ -191,6 +191,9 @@ class Fire : public Atmospheric, public MultiBlock, public IFireBuild, public IN
   const Box3& fireBounds() const { return bounds_; }
   /// 0 the scanline caster, 1 the subdivision tree.
   RayCaster* rayCaster(int i) const { return rayCasters_[i]; }
+  /// Puts another caster in slot i (the Fire owns it); for checking the
+  /// casters against a reference.
+  void replaceRayCaster(int i, RayCaster* caster);
   const PixelRecords& pixelRecords() const { return pixels_; }
   /// Whether the material-ID effect asked for the depth records this frame.
   bool wantsDepthRecords() const { return mtlEffectFlags_[0]; }

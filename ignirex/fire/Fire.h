@@ -249,14 +249,14 @@ class Fire : public Atmospheric, public MultiBlock, public IFireBuild, public IN
   FirePanelLink* panel_ = nullptr;
   std::mutex shadeLock_;
   bool firstShadeCall_ = true;
-  bool shadePreparePending_ = false;
+  std::atomic<bool> shadePreparePending_{false};
   bool mtlEffectFlags_[2] = {false, false};
   bool stepwiseActive_ = false;
   std::vector<FlameSegment> segments_;
   Box3 bounds_;
   RayCaster* rayCasters_[2] = {nullptr, nullptr};
   PixelRecords pixels_;
-  float cameraCache_[9] = {};
+  std::atomic<float> cameraCache_[9] = {};
 };
 
 class IFlameShape;

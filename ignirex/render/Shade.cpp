@@ -24,22 +24,28 @@ void Fire::Shade(ShadeContext& sc, const Point3& p0In, const Point3& p1In, Color
   if (!p.renderAtmosphere || builtTime_ == FIRE_NEVER_BUILT || stepwiseActive_) return;
   RenderGlobalContext* rc = sc.globContext;
 
-  // Preparation for this camera, once per change.
-  {
+  // Preparation for this camera, once per change. Every ray checks the
+  // camera; only a change (or a new frame) takes the lock.
+  const Point3 camPoints[3] = {Point3(0, 0, 0), Point3(0, 0, -1), Point3(0, 1, 0)};
+  float now[9];
+  for (int i = 0; i < 3; ++i) {
+    Point3 w = sc.PointTo(camPoints[i], REF_WORLD);
+    now[3 * i] = w.x, now[3 * i + 1] = w.y, now[3 * i + 2] = w.z;
+  }
+  auto sameCamera = [&] {
+    for (int i = 0; i < 9; ++i)
+      if (cameraCache_[i].load(std::memory_order_relaxed) != now[i]) return false;
+    return true;
+  };
+  if (shadePreparePending_.load(std::memory_order_acquire) || !sameCamera()) {
     std::lock_guard lock(shadeLock_);
-    const Point3 camPoints[3] = {Point3(0, 0, 0), Point3(0, 0, -1), Point3(0, 1, 0)};
-    float now[9];
-    for (int i = 0; i < 3; ++i) {
-      Point3 w = sc.PointTo(camPoints[i], REF_WORLD);
-      now[3 * i] = w.x, now[3 * i + 1] = w.y, now[3 * i + 2] = w.z;
-    }
-    if (!std::equal(now, now + 9, cameraCache_)) shadePreparePending_ = true;
+    if (!sameCamera()) shadePreparePending_ = true;
     if (shadePreparePending_) {
       for (RayCaster* caster : rayCasters_)
         if (caster) caster->cameraChanged(rc);
       if (rc) pixels_.allocate(rc->devWidth, rc->devHeight, mtlEffectFlags_[0]);
-      std::copy(now, now + 9, cameraCache_);
-      shadePreparePending_ = false;
+      for (int i = 0; i < 9; ++i) cameraCache_[i].store(now[i], std::memory_order_relaxed);
+      shadePreparePending_.store(false, std::memory_order_release);
     }
   }
 

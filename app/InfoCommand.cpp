@@ -8,6 +8,8 @@
 #include "host/core.h"
 #include "host/paramblock.h"
 #include "host/reference.h"
+#include "host/scene_file.h"
+#include "scene/BinaryScene.h"
 #include "scene/SceneDescription.h"
 #include "scene/SceneLoader.h"
 
@@ -77,16 +79,29 @@ void printParameters(Animatable* object) {
 }
 
 bool isSceneFile(const std::string& arg) {
-  return arg.size() > 5 && arg.compare(arg.size() - 5, 5, ".json") == 0;
+  return (arg.size() > 5 && arg.compare(arg.size() - 5, 5, ".json") == 0) || IsBinarySceneFile(arg);
+}
+
+// What a binary scene file holds besides the scene itself.
+void printFileSummary(const std::string& path) {
+  const SceneFileSummary s = SummarizeSceneFile(path);
+  fmt::print("binary scene file, format version {}: {} objects of {} classes\n", s.version, s.objects,
+             s.classes.size());
+  for (const SceneFileSummary::ClassUse& c : s.classes)
+    fmt::print("  {:<28} {:>5}{}\n", c.name, c.objects, c.available ? "" : "  (no loaded module offers it)");
 }
 
 // Loads a scene and describes it; a bad scene prints its error.
 int describeScene(const std::string& path) {
   int status = 0;
   try {
-    fmt::print("{}", DescribeScene(LoadSceneFile(path)));
+    if (IsBinarySceneFile(path)) printFileSummary(path);
+    fmt::print("{}", DescribeScene(LoadAnySceneFile(path)));
   } catch (const SceneError& e) {
     fmt::print(stderr, "{}\n", e.what());
+    status = 1;
+  } catch (const SceneFileError& e) {
+    fmt::print(stderr, "ignirex info: {}\n", e.what());
     status = 1;
   }
   // The scene's objects go while their modules are still open.
@@ -142,6 +157,6 @@ void addInfoCommand(CLI::App& app) {
   auto* cmd = app.add_subcommand("info", "List the plug-in modules, their classes and parameters");
   auto className = std::make_shared<std::string>();
   cmd->add_option("class", *className,
-                  "A class name, to list its parameters, or a scene file (.json), to describe it");
+                  "A class name, to list its parameters, or a scene file (.json, .irs), to describe it");
   cmd->callback([className] { std::exit(runInfo(*className)); });
 }

@@ -7,7 +7,7 @@
 void addRenderCommand(CLI::App& app) {
   auto* cmd = app.add_subcommand("render", "Render a scene's frames to image files");
   auto request = std::make_shared<RenderRequest>();
-  cmd->add_option("scene", request->scene, "Scene file (.json); without one, the built-in campfire");
+  cmd->add_option("scene", request->scene, "Scene file (.json or .irs); without one, the built-in campfire");
   cmd->add_option("-o,--output", request->output,
                   "Output file: .exr, .png, .jpg or .tif; # (one digit each), @ or %04d stand for the "
                   "frame number (several frames without one get .#### before the extension)");

@@ -15,6 +15,8 @@
 #include "host/scene.h"
 #include "output/ImageWriter.h"
 #include "output/OutputPattern.h"
+#include "host/scene_file.h"
+#include "scene/BinaryScene.h"
 #include "scene/SceneLoader.h"
 
 namespace fs = std::filesystem;
@@ -105,7 +107,7 @@ int RenderFrames(const RenderRequest& request, std::FILE* log) {
   try {
     LoadedScene scene = request.scene.empty()
                             ? LoadSceneText(DefaultSceneText(), "default.json", fs::current_path())
-                            : LoadSceneFile(request.scene);
+                            : LoadAnySceneFile(request.scene);
     if (frames.empty()) frames = SceneFrames(scene);
     std::string pattern = !request.output.empty()        ? request.output
                           : !scene.render.output.empty() ? scene.render.output
@@ -150,6 +152,8 @@ int RenderFrames(const RenderRequest& request, std::FILE* log) {
       }
     }
   } catch (const SceneError& e) {
+    return fail(e.what());
+  } catch (const SceneFileError& e) {
     return fail(e.what());
   } catch (const OutputError& e) {
     return fail(e.what());

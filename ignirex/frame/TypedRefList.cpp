@@ -112,7 +112,10 @@ IOResult TypedRefList::load(ILoad* iload) {
       return IO_ERROR;
     e.type = type;
   }
-  // Targets restored by the host before this load stay where they were.
+  // Targets beyond the saved count go through the owner, so none stays
+  // held without an entry; those within it stay where they were.
+  for (int i = size() - 1; i >= count; --i)
+    if (entries_[i].target && owner_) owner_->DeleteReference(i);
   for (int i = 0; i < count && i < size(); ++i) loaded[i].target = entries_[i].target;
   entries_ = std::move(loaded);
   return iload->CloseChunk();

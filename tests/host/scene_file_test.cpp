@@ -5,7 +5,9 @@
 #include "host/scene_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <sstream>
 
@@ -435,9 +437,10 @@ TEST_F(SceneFileTest, SavingAnObjectOfAnUnregisteredClassIsRefused) {
 
 TEST_F(SceneFileTest, SummaryCountsClassesAndLists) {
   const SceneFileSettings settings = BuildScene();
-  const std::string path = ::testing::TempDir() + "summary.irs";
+  const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "-summary.irs";
   WriteSceneFile(ip->GetScene(), settings, path);
   const SceneFileSummary s = SummarizeSceneFile(path);
+  std::remove(path.c_str());
   EXPECT_EQ(s.version, SCENE_FILE_VERSION);
   EXPECT_EQ(s.nodes, 7);
   EXPECT_EQ(s.atmospherics, 0);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "host/dialog.h"  // IDOK, IDCANCEL
 #include "host/ui_types.h"
 
 // Button sets and icons of the type argument.

@@ -85,6 +85,7 @@ class SceneReader {
     ReadAll();
     Wire();
     load_.RunPostLoadCallbacks();
+    DropUnreachable();
     loaded_.Release();
     return settings_;
   }
@@ -210,6 +211,7 @@ class SceneReader {
 
   void ReadHeader() {
     if (size_ == 0) FailAt(0, 0, "the file is empty");
+    if (size_ >= 2 && (data_[0] | data_[1] << 8) != HEADER) FailAt(0, 0, "this is not an Ignirex scene file");
     Open(HEADER, "header");
     if (Read<uint32_t>("file marker") != MAGIC) FailAt(HEADER, 6, "this is not an Ignirex scene file");
     version_ = Read<uint32_t>("format version");
@@ -436,11 +438,38 @@ class SceneReader {
                  "object " + std::to_string(i) + " of class " + ClassText(classes_[size_t(row.classIndex)]) +
                      " has " + std::to_string(obj->NumRefs()) + " references, not " + std::to_string(k + 1));
         obj->MakeRefByID(FOREVER, int(k), target);
+        // A class takes only targets of the kinds it holds there.
+        if (!obj->GetReference(int(k)))
+          FailAt(OBJ_REFS, row.refsAt,
+                 "reference " + std::to_string(k) + " of object " + std::to_string(i) + " of class " +
+                     ClassText(classes_[size_t(row.classIndex)]) + " cannot hold object " + std::to_string(ref) +
+                     (ref >= 0 ? " of class " + ClassText(classes_[size_t(objects_[size_t(ref)].classIndex)]) : ""));
       }
     }
     load_.SetRefTargets(loaded_.All());
     if (!load_.ApplyBackpatches()) FailAt(0, size_, "an object points at a reference id that is no object of the file");
     if (camera_ != REF_NONE) settings_.camera = static_cast<INode*>(Object(camera_));
+  }
+
+  // Deletes the loaded objects the scene cannot reach through references:
+  // a cycle of them would keep itself alive after the load lets go.
+  void DropUnreachable() {
+    Scene& scene = GetCOREInterface()->GetScene();
+    std::vector<ReferenceTarget*> stack{scene.GetRootNode()};
+    for (int i = 0; i < scene.NumNodes(); ++i) stack.push_back(scene.GetNode(i));
+    for (int i = 0; i < scene.NumAtmospheric(); ++i) stack.push_back(scene.GetAtmospheric(i));
+    for (int i = 0; i < scene.NumEffects(); ++i) stack.push_back(scene.GetEffect(i));
+    std::unordered_set<ReferenceTarget*> reached(stack.begin(), stack.end());
+    while (!stack.empty()) {
+      ReferenceTarget* obj = stack.back();
+      stack.pop_back();
+      for (int k = 0, n = obj->NumRefs(); k < n; ++k) {
+        ReferenceTarget* ref = obj->GetReference(k);
+        if (ref && reached.insert(ref).second) stack.push_back(ref);
+      }
+    }
+    for (int i = loaded_.Count(); i-- > 0;)
+      if (ReferenceTarget* obj = loaded_.Get(i); obj && !reached.count(obj)) obj->DeleteMe();
   }
 
   const uint8_t* data_;

@@ -233,7 +233,7 @@ void WriteSceneFile(Scene& scene, const SceneFileSettings& settings, const std::
   const std::string temp = path + ".part";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) throw SceneFileError("cannot write " + path + ": the folder does not take new files");
+    if (!out) throw SceneFileError("cannot write " + path + ": the file cannot be created");
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     out.close();
     if (!out) {

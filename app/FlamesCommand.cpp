@@ -12,6 +12,8 @@
 #include "host/atmospheric.h"
 #include "host/core.h"
 #include "host/node.h"
+#include "host/scene_file.h"
+#include "scene/BinaryScene.h"
 #include "scene/SceneLoader.h"
 #include "shared/FireBuild.h"
 
@@ -58,9 +60,12 @@ int runFlames(const std::string& scenePath, int frame, const std::string& outPat
   if (threads > 0) ip->SetProcessorCount(threads);
   LoadedScene scene;
   try {
-    scene = LoadSceneFile(scenePath);
+    scene = LoadAnySceneFile(scenePath);
   } catch (const SceneError& e) {
     fmt::print(stderr, "{}\n", e.what());
+    return 1;
+  } catch (const SceneFileError& e) {
+    fmt::print(stderr, "ignirex flames: {}\n", e.what());
     return 1;
   }
   const TimeValue t = TimeValue(frame) * GetTicksPerFrame();
@@ -101,7 +106,7 @@ void addFlamesCommand(CLI::App& app) {
   auto frame = std::make_shared<int>(0);
   auto out = std::make_shared<std::string>();
   auto threads = std::make_shared<int>(0);
-  cmd->add_option("scene", *scene, "The scene file")->required();
+  cmd->add_option("scene", *scene, "The scene file (.json or .irs)")->required();
   cmd->add_option("--frame,-f", *frame, "The frame to build (default 0)");
   cmd->add_option("-o,--output", *out, "Where to write the JSON (default: standard output)");
   cmd->add_option("-t,--threads", *threads, "Worker threads (0: all cores)");

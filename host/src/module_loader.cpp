@@ -50,10 +50,10 @@ HostModule* ModuleLoader::Load(const std::string& path, std::string& error) {
     dlclose(handle);
     return nullptr;
   }
-  if (version() != VERSION_3DSMAX) {
+  if (version() != HOST_SDK_VERSION) {
     char buf[160];
     std::snprintf(buf, sizeof buf, "%s: module version 0x%08lX, the host needs 0x%08lX",
-                  path.c_str(), version(), VERSION_3DSMAX);
+                  path.c_str(), version(), HOST_SDK_VERSION);
     error = buf;
     dlclose(handle);
     return nullptr;

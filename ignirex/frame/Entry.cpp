@@ -14,6 +14,6 @@ IGNIREX_EXPORT int LibNumberClasses() { return IGNIREX_CLASS_COUNT; }
 
 IGNIREX_EXPORT ClassDesc* LibClassDesc(int i) { return IgnirexClassDesc(i); }
 
-IGNIREX_EXPORT unsigned long LibVersion() { return VERSION_3DSMAX; }
+IGNIREX_EXPORT unsigned long LibVersion() { return HOST_SDK_VERSION; }
 
 IGNIREX_EXPORT const LibResourceTable* LibResources() { return IgnirexResources(); }

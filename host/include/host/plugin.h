@@ -17,7 +17,7 @@ struct HostModule;
 using HINSTANCE = HostModule*;
 
 /// The host's version word: release 6000, interface 13, revision 0.
-constexpr unsigned long VERSION_3DSMAX = 0x17700D00;
+constexpr unsigned long HOST_SDK_VERSION = 0x17700D00;
 
 // Entry-point reason codes.
 constexpr unsigned long DLL_PROCESS_DETACH = 0;

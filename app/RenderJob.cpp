@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -10,7 +11,9 @@
 #include "RenderInterrupt.h"
 #include "RenderProgress.h"
 #include "Session.h"
+#include "host/atmospheric.h"
 #include "host/core.h"
+#include "host/node_picking.h"
 #include "host/renderer.h"
 #include "host/scene.h"
 #include "output/ImageWriter.h"
@@ -79,6 +82,20 @@ int RunRender(const RenderRequest& request, std::FILE* log) {
   return RenderFrames(request, log);
 }
 
+// Effects that take emitters but have none draw nothing: say so up front.
+void WarnAboutIdleEffects(const LoadedScene& scene, std::FILE* log) {
+  for (Atmospheric* a : scene.environment) {
+    auto* picking = static_cast<INodePicking*>(a->GetInterface(NODE_PICKING_INTERFACE));
+    if (!picking) continue;
+    const auto roles = picking->PickRoles();
+    if (std::find(roles.begin(), roles.end(), "emitters") == roles.end()) continue;
+    if (picking->PickedNodes("emitters").empty()) {
+      const std::string name = a->GetInstanceName().empty() ? a->GetName() : a->GetInstanceName();
+      std::fprintf(log, "ignirex render: warning: %s has no emitters and draws nothing\n", name.c_str());
+    }
+  }
+}
+
 int RenderFrames(const RenderRequest& request, std::FILE* log) {
   RenderProgress::Mode mode = request.quiet                ? RenderProgress::Mode::Quiet
                               : isatty(fileno(log)) == 1 ? RenderProgress::Mode::Bar
@@ -128,6 +145,7 @@ int RenderFrames(const RenderRequest& request, std::FILE* log) {
                  std::to_string(params.height) + " on " + std::to_string(params.threads) + " thread" +
                  (params.threads == 1 ? "" : "s"));
 
+    WarnAboutIdleEffects(scene, log);
     Renderer renderer;
     Bitmap image;
     for (size_t i = 0; i < frames.size(); ++i) {

@@ -1,6 +1,7 @@
 // `ignirex render` from the scene file to the written frames: the frames and
 // outputs it picks, its errors before rendering, and Ctrl-C between rows.
 #include "RenderJob.h"
+#include "Session.h"
 
 #include <gtest/gtest.h>
 #include <OpenImageIO/imageio.h>
@@ -181,3 +182,16 @@ TEST_F(RenderCommand, CtrlCStopsBetweenRowsAndLeavesNoFrame) {
 TEST(DefaultOutput, IsAPngSequenceInOut) { EXPECT_EQ(DefaultOutputPattern("campfire"), "out/campfire.####.png"); }
 
 }  // namespace
+
+// A fire that takes emitters but has none is named in a warning before rendering.
+TEST_F(RenderCommand, WarnsAboutAFireWithoutEmitters) {
+  Session session;  // the fire module
+  RenderRequest r;
+  r.scene = WriteScene(SceneText(R"("width": 8, "height": 6)",
+                                 R"([{ "class": "Tarvo Ignirex", "name": "Lonely" }])"));
+  r.output = (dir / "f.png").string();
+  ASSERT_EQ(Run(r), 0) << Log();
+  EXPECT_NE(Log().find("warning: Lonely has no emitters and draws nothing"), std::string::npos)
+      << Log();
+  EXPECT_TRUE(fs::exists(dir / "f.png"));
+}

@@ -81,18 +81,6 @@ void cKnot::setEditorColor(const Color& color, TimeValue t) {
   editorTime_.store(t, std::memory_order_relaxed);
 }
 
-float cKnot::slotPosition(int slot) const {
-  return slot >= 0 && slot < PAL_SLOT_COUNT ? slots_[slot].position.load(std::memory_order_relaxed)
-                                            : 0.0f;
-}
-
-Color cKnot::slotColor(int slot) const {
-  if (slot < 0 || slot >= PAL_SLOT_COUNT) return Color();
-  const Slot& s = slots_[slot];
-  return Color(s.r.load(std::memory_order_relaxed), s.g.load(std::memory_order_relaxed),
-               s.b.load(std::memory_order_relaxed));
-}
-
 bool cKnot::hasKeyAt(TimeValue t) {
   IParamBlock* block = GetBlock(0);
   if (!block) return false;

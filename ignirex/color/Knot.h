@@ -40,8 +40,17 @@ class cKnot : public ReferenceTarget, public MultiBlock {
   void setEditorPosition(float position, TimeValue t);
   /// Writes the editor copy's colour and the time it holds for.
   void setEditorColor(const Color& color, TimeValue t);
-  float slotPosition(int slot) const;
-  Color slotColor(int slot) const;
+  // Inline: palette lookups read them several times per shading sub-step.
+  float slotPosition(int slot) const {
+    return slot >= 0 && slot < PAL_SLOT_COUNT ? slots_[slot].position.load(std::memory_order_relaxed)
+                                              : 0.0f;
+  }
+  Color slotColor(int slot) const {
+    if (slot < 0 || slot >= PAL_SLOT_COUNT) return Color();
+    const Slot& s = slots_[slot];
+    return Color(s.r.load(std::memory_order_relaxed), s.g.load(std::memory_order_relaxed),
+                 s.b.load(std::memory_order_relaxed));
+  }
   /// When the editor copy was last evaluated; TIME_NegInfinity before that.
   TimeValue editorTime() const { return editorTime_.load(std::memory_order_relaxed); }
 

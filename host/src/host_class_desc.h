@@ -5,9 +5,11 @@
 template <class T>
 class HostClassDesc : public ClassDesc {
  public:
-  HostClassDesc(const char* name, SClass_ID sclass, Class_ID id, const char* category)
-      : name_(name), sclass_(sclass), id_(id), category_(category) {}
-  int IsPublic() override { return 1; }
+  /// `isPublic` false: made by the host or other objects only, not offered.
+  HostClassDesc(const char* name, SClass_ID sclass, Class_ID id, const char* category,
+                bool isPublic = true)
+      : name_(name), sclass_(sclass), id_(id), category_(category), public_(isPublic) {}
+  int IsPublic() override { return public_ ? 1 : 0; }
   Animatable* Create(bool) override { return new T; }
   const char* ClassName() override { return name_; }
   SClass_ID SuperClassID() override { return sclass_; }
@@ -19,4 +21,5 @@ class HostClassDesc : public ClassDesc {
   SClass_ID sclass_;
   Class_ID id_;
   const char* category_;
+  bool public_;
 };

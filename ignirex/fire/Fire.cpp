@@ -1,6 +1,5 @@
 #include "fire/Fire.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <new>
 
@@ -26,17 +25,6 @@ namespace {
 constexpr const char* UNIT = "Fire";
 constexpr uint32_t STATE_INTERACTIVE = HOST_STATE_INTERACTING;
 
-uint32_t tickCount() {
-  using namespace std::chrono;
-  return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-bool isGizmoObject(Object* obj) {
-  if (!obj) return false;
-  Class_ID c = obj->ClassID();
-  return c == SPHERE_GIZMO_CLASS_ID || c == CYLINDER_GIZMO_CLASS_ID || c == BOX_GIZMO_CLASS_ID;
-}
-
 Object* baseObjectOf(INode* node) {
   Object* o = node ? node->GetObjectRef() : nullptr;
   return o ? o->FindBaseObject() : nullptr;
@@ -59,7 +47,8 @@ Fire::Fire(bool loading) : MultiBlock(FireBlockDescs, FIRE_BLOCK_COUNT) {
   progress_.templateId = 102;
   CreateBlocks();
   if (!loading) {
-    auto* field = static_cast<cColorField*>(CreateInstance(COLOR_MODEL_SUPER_CLASS_ID, COLORFIELD_CLASS_ID));
+    auto* field =
+        static_cast<cColorField*>(CreateInstance(COLOR_MODEL_SUPER_CLASS_ID, COLORFIELD_CLASS_ID));
     if (field) MakeRefByID(FOREVER, FIRE_REF_COLOR_FIELD, field);
     raiseBusy();
     ResetToDefaults();
@@ -88,7 +77,9 @@ Fire::~Fire() {
 
 Class_ID Fire::ClassID() { return FIRE_CLASS_ID; }
 
-void Fire::GetClassName(std::string& name) { name = stringOrEmpty(ResourceString(IDS_FIRE_CLASS_NAME)); }
+void Fire::GetClassName(std::string& name) {
+  name = stringOrEmpty(ResourceString(IDS_FIRE_CLASS_NAME));
+}
 
 std::string Fire::GetName() { return stringOrEmpty(ResourceString(IDS_FIRE_CLASS_NAME)); }
 
@@ -116,7 +107,9 @@ void* Fire::GetInterface(uint32_t id) {
 
 void Fire::MakeBlockRef(int refIndex, IParamBlock* block) { MakeRefByID(FOREVER, refIndex, block); }
 
-void Fire::ReplaceBlockRef(int refIndex, IParamBlock* block) { ReplaceReference(refIndex, block, true); }
+void Fire::ReplaceBlockRef(int refIndex, IParamBlock* block) {
+  ReplaceReference(refIndex, block, true);
+}
 
 bool Fire::isListedNode(RefTargetHandle target) const {
   int i = refs.indexOf(target);
@@ -145,7 +138,8 @@ void Fire::SetReference(int i, RefTargetHandle target) {
   } else if (i == FIRE_REF_VECTOR_NODE) {
     vectorNode_ = node;
   } else if (i >= 12 && target) {
-    type = isGizmoObject(baseObjectOf(node)) ? FIRE_TYPE_GIZMO : FIRE_TYPE_EMITTER;
+    Object* base = baseObjectOf(node);
+    type = base && IsGizmoClass(base->ClassID()) ? FIRE_TYPE_GIZMO : FIRE_TYPE_EMITTER;
   }
   if (stored != REF_TYPE_FREE && i < refs.size()) type = TypedRefList::decodeType(stored);
   // Listed emitters, gizmos and deflectors are nodes; anything else has no role.
@@ -185,7 +179,8 @@ void Fire::SetReference(int i, RefTargetHandle target) {
 }
 
 void Fire::automaticRebuild(int redraw) {
-  if (params_.updateType == 1 && busyCount_ == 0) rebuildShapeNode(true, GetCOREInterface()->GetTime(), redraw);
+  if (params_.updateType == 1 && busyCount_ == 0)
+    rebuildShapeNode(true, GetCOREInterface()->GetTime(), redraw);
 }
 
 RefResult Fire::NotifyRefChanged(const Interval&, RefTargetHandle target, PartID& partID,
@@ -228,7 +223,7 @@ RefResult Fire::NotifyRefChanged(const Interval&, RefTargetHandle target, PartID
         if (panel_) panel_->refreshPreview();
       } else if (isListedNode(target)) {
         if (!(ip->GetHostState() & STATE_INTERACTIVE)) {
-          uint32_t now = tickCount();
+          uint32_t now = GetTickCount();
           if (now - changeStamp_ <= 100 && ip->GetTime() == builtTime_ && builtMode_ == 1 &&
               partID == PART_ALL) {
             changeStamp_ = now;  // the echo of a rebuild of our own
@@ -237,7 +232,8 @@ RefResult Fire::NotifyRefChanged(const Interval&, RefTargetHandle target, PartID
             automaticRebuild(0);
           }
         }
-      } else if (auto* block = dynamic_cast<IParamBlock*>(target); block && indexOfBlock(block) >= 0) {
+      } else if (auto* block = dynamic_cast<IParamBlock*>(target);
+                 block && indexOfBlock(block) >= 0) {
         parameterChanged(block);
       }
       break;
@@ -327,7 +323,9 @@ void Fire::Invalidate() {
     if (Object* o = shapeNode_->GetObjectRef()) o->NotifyDependents(FOREVER, 0, REFMSG_CHANGE);
 }
 
-bool Fire::NeedsRebuild(int mode, TimeValue t) const { return mode != builtMode_ || t != builtTime_; }
+bool Fire::NeedsRebuild(int mode, TimeValue t) const {
+  return mode != builtMode_ || t != builtTime_;
+}
 
 Point3 Fire::GetFlameDirection(TimeValue t) {
   if (!vectorNode_) {
@@ -380,9 +378,7 @@ INode* Fire::flameEmitterNode(int i) const {
   return r && r->generator ? r->generator->node : nullptr;
 }
 
-float Fire::FlameTimeAt(float u) const {
-  return params_.timeSec - std::pow(u, params_.mappingBias) * params_.colorShrink;
-}
+float Fire::FlameTimeAt(float u) const { return params_.flameTimeAt(u); }
 
 void Fire::resetToDefaults() {
   raiseBusy();

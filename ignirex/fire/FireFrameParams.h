@@ -2,6 +2,8 @@
 /// \file The per-frame snapshot of every Fire parameter and the values
 /// derived from them. Render-time code reads only this, never the blocks.
 
+#include <cmath>
+
 #include "host/math.h"
 #include "host/time.h"
 
@@ -69,4 +71,8 @@ struct FireFrameParams {
   cPal* palettes[4] = {};
   /// Per-frame accumulators of the shading, reset with every snapshot.
   float shadeAccumulator[2] = {0, 0};
+
+  /// The time, in seconds, that the point at fraction u along a flame
+  /// represents: the base is now, the tip the oldest.
+  float flameTimeAt(float u) const { return timeSec - std::pow(u, mappingBias) * colorShrink; }
 };

@@ -10,8 +10,7 @@ bool hasGizmoClass(INode* node) {
   if (!node) return false;
   Object* o = node->EvalWorldState(GetCOREInterface()->GetTime()).obj;
   if (!o) return false;
-  Class_ID c = o->ClassID();
-  return c == SPHERE_GIZMO_CLASS_ID || c == CYLINDER_GIZMO_CLASS_ID || c == BOX_GIZMO_CLASS_ID;
+  return IsGizmoClass(o->ClassID());
 }
 }  // namespace
 

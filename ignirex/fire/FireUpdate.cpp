@@ -1,6 +1,4 @@
 // The Fire's per-frame entry point and the viewport rebuild of its shape node.
-#include <chrono>
-
 #include "fire/Fire.h"
 #include "helpers/FlameShapeLink.h"
 #include "host/core.h"
@@ -13,7 +11,8 @@ void Fire::Update(TimeValue t, Interval&) {
   bounds_ = buildSegments(instances_, instanceCount_, instancePointTotal_, params_, segments_);
   shadePreparePending_ = true;
   for (RayCaster* caster : rayCasters_)
-    if (caster) caster->init(this, segments_.data(), int(segments_.size()), bounds_, instanceCount_);
+    if (caster)
+      caster->init(this, segments_.data(), int(segments_.size()), bounds_, instanceCount_);
   // The material-ID effect asks for its records again when it lists this fire.
   mtlEffectFlags_[0] = mtlEffectFlags_[1] = false;
   pixels_.free();
@@ -24,7 +23,8 @@ void Fire::rebuildShapeNode(bool reset, TimeValue t, int redraw) {
   if (!shapeNode_) return;
   if (reset) {
     builtTime_ = FIRE_NEVER_BUILT;
-    if (Object* o = shapeNode_->GetObjectRef()) o->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+    if (Object* o = shapeNode_->GetObjectRef())
+      o->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
   }
   IFlameShape* shape = flameShapeOf(shapeNode_);
   if (NeedsRebuild(1, t) && shape) {
@@ -37,7 +37,5 @@ void Fire::rebuildShapeNode(bool reset, TimeValue t, int redraw) {
     Interface* ip = GetCOREInterface();
     if (redraw == 1 || redraw == 2) ip->RedrawViews(ip->GetTime());
   }
-  using namespace std::chrono;
-  changeStamp_ =
-      uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  changeStamp_ = GetTickCount();
 }

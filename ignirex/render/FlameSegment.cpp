@@ -21,10 +21,6 @@ Point3 FlameSegment::corner(int k) const {
 }
 
 namespace {
-float flameTimeAt(const FireFrameParams& p, float u) {
-  return p.timeSec - std::pow(u, p.mappingBias) * p.colorShrink;
-}
-
 void orientBox(FlameSegment& s) {
   const Point3 a = s.d / s.length;
   Point3 side = a ^ Point3(0, 0, 1);
@@ -62,7 +58,7 @@ Box3 buildSegments(const FlameInstance* instances, int instanceCount, int pointT
       s.tEnd = li->tEnd;
       s.map0 = r.mapValue[j];
       s.mapDelta = r.mapValue[j + 1] - r.mapValue[j];
-      if (flameTimeAt(p, s.u0) < s.tStart || flameTimeAt(p, s.u1) > s.tEnd + p.historySpan) continue;
+      if (p.flameTimeAt(s.u0) < s.tStart || p.flameTimeAt(s.u1) > s.tEnd + p.historySpan) continue;
       if (s.u0 > p.fadeEnd) continue;
       if (s.map0 == 0 && s.map0 + s.mapDelta == 0) continue;
       if (s.lengthSq < 1e-12f) continue;

@@ -11,10 +11,6 @@
 namespace {
 constexpr int MAX_LIST = 4999;
 
-float flameTimeAt(const FireFrameParams& p, float u) {
-  return p.timeSec - std::pow(u, p.mappingBias) * p.colorShrink;
-}
-
 Color clamp01(const Color& c) {
   return Color(clamp(c.r, 0.0f, 1.0f), clamp(c.g, 0.0f, 1.0f), clamp(c.b, 0.0f, 1.0f));
 }
@@ -118,7 +114,7 @@ void marchFire(const FireFrameParams& p, SegmentHits& hits, cNoise& noise, bool 
       const FlameSegment& s = *hits.hits[size_t(slot.hit)].segment;
       const float u = slot.u;
       const float uf = s.u0 + (s.u1 - s.u0) * u;
-      const float T = flameTimeAt(p, uf);
+      const float T = p.flameTimeAt(uf);
       const FlameRecord& rec = *s.record;
       const float r = (1 - uf) * rec.startWidth + uf * rec.endWidth;
       if (slot.distSq >= r * r || T < s.tStart || T > s.tEnd + p.historySpan) continue;

@@ -51,6 +51,10 @@ constexpr Class_ID WIND_MOD_CLASS_ID(0xE523D, 0);
 constexpr Class_ID SPHERE_GIZMO_CLASS_ID(0x3BC31904, 0x67D74EC7);
 constexpr Class_ID CYLINDER_GIZMO_CLASS_ID(0x3BC31904, 0x67D74EC8);
 constexpr Class_ID BOX_GIZMO_CLASS_ID(0x3BC31904, 0x67D74EC9);
+/// Whether a class id is one of the three gizmo helpers.
+constexpr bool IsGizmoClass(const Class_ID& c) {
+  return c == SPHERE_GIZMO_CLASS_ID || c == CYLINDER_GIZMO_CLASS_ID || c == BOX_GIZMO_CLASS_ID;
+}
 
 /// Interface number of particle systems (Object::GetInterface).
 constexpr uint32_t I_PARTICLEOBJ = 0x1050;

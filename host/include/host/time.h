@@ -14,6 +14,10 @@ constexpr TimeValue TIME_PosInfinity = INT32_MAX;
 /// Ticks per frame of the scene (160 at the default 30 frames per second).
 int GetTicksPerFrame();
 void SetTicksPerFrame(int ticks);
+/// The system's millisecond tick count (wraps after about 49 days; compare by
+/// unsigned difference).
+uint32_t GetTickCount();
+
 /// Frames per second derived from the ticks per frame.
 inline double GetFrameRate() { return double(TIME_TICKSPERSEC) / GetTicksPerFrame(); }
 

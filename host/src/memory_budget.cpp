@@ -1,0 +1,67 @@
+#include "host/memory_budget.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+uint64_t MemoryBudget::DefaultLimit() {
+  uint64_t machine = 0;
+  long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+  if (pages > 0 && pageSize > 0) machine = SaturatingMul(uint64_t(pages), uint64_t(pageSize));
+  rlimit as{};
+  if (getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY && (machine == 0 || as.rlim_cur < machine))
+    machine = as.rlim_cur;
+  if (machine == 0) machine = uint64_t(4) << 30;  // nothing known: a modest machine
+  return machine / 4 * 3;
+}
+
+uint64_t MemoryBudget::Limit() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return limit_ ? limit_ : DefaultLimit();
+}
+
+void MemoryBudget::SetLimit(uint64_t bytes) {
+  std::lock_guard<std::mutex> hold(lock_);
+  limit_ = bytes;
+}
+
+bool MemoryBudget::Admit(uint64_t bytes, const std::string& what) {
+  const uint64_t limit = Limit();
+  if (bytes <= limit) return true;
+  Record(what + " needs about " + FormatByteSize(bytes) + ", more than the memory budget of " +
+         FormatByteSize(limit) + " (--max-memory)");
+  return false;
+}
+
+void MemoryBudget::ReportFailure(uint64_t bytes, const std::string& what) {
+  Record(what + ": an allocation of " + FormatByteSize(bytes) + " failed");
+}
+
+void MemoryBudget::Record(std::string message) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!refusal_) refusal_ = std::move(message);
+}
+
+std::optional<std::string> MemoryBudget::TakeRefusal() {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::optional<std::string> taken;
+  taken.swap(refusal_);
+  return taken;
+}
+
+MemoryBudget* GetMemoryBudget() {
+  static MemoryBudget budget;
+  return &budget;
+}
+
+std::string FormatByteSize(uint64_t bytes) {
+  static const char* const units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  if (bytes < 1024) return std::to_string(bytes) + " bytes";
+  double value = double(bytes) / 1024;
+  int unit = 0;
+  while (value >= 1024 && unit < 5) value /= 1024, ++unit;
+  char text[32];
+  std::snprintf(text, sizeof text, value < 10 ? "%.1f %s" : "%.0f %s", value, units[unit]);
+  return text;
+}

@@ -60,10 +60,12 @@ cNoise::cNoise() : cornerCount(16) {
 }
 
 float cNoise::hashValue(const float q[4]) const {
-  const float k = 1321.0f * q[2] + 8643.0f * q[3];
+  // K and every sum with it stay in double; each sum is rounded to float once,
+  // so a corner's bits decide its hash and nothing rounded on the way.
+  const double k = 1321.0 * double(q[2]) + 8643.0 * double(q[3]);
   uint32_t sum = 0;  // the signed accumulator, wrapping modulo 2^32
   for (int d = 0; d < 4; ++d) {
-    const uint32_t u = std::bit_cast<uint32_t>(float(double(q[d]) + double(k)));
+    const uint32_t u = std::bit_cast<uint32_t>(float(double(q[d]) + k));
     const uint32_t index = (((kMultiplier * u + kIncrement) >> 24) & 0x7Fu) ^ (u & 0xFFu);
     sum += random[index];
   }

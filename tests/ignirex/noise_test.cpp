@@ -105,6 +105,81 @@ TEST(NoiseHash, ValuesLieInMinusOneToOneAndSpreadOverIt) {
   EXPECT_GT(hi, 0.5f);
 }
 
+// The lattice hash written out from its definition: K and every q[d] + K in
+// double, each sum rounded to float once.
+float ReferenceHash(const cNoise& noise, const float q[4]) {
+  const double k = 1321.0 * double(q[2]) + 8643.0 * double(q[3]);
+  uint32_t sum = 0;
+  for (int d = 0; d < 4; ++d) {
+    const float t = float(double(q[d]) + k);
+    uint32_t u;
+    std::memcpy(&u, &t, 4);
+    const uint32_t index = (((214013u * u + 2531011u) >> 24) & 0x7Fu) ^ (u & 0xFFu);
+    sum += noise.random[index];
+  }
+  return float(int32_t(sum) >> 2) / 536870912.0f;
+}
+
+// The Plasmatic fractal as its definition reads, corner by corner, on the
+// reference hash and without the cache.
+float ReferencePlasma(const cNoise& noise, const Point4& p, float levels, float amplitude) {
+  if (levels > 100) return 0;
+  float C[16][4], V[16];
+  for (int c = 0; c < 16; ++c) {
+    for (int d = 0; d < 4; ++d) C[c][d] = std::floor(p.v[d]) + float((c >> d) & 1);
+    V[c] = ReferenceHash(noise, C[c]);
+  }
+  for (float L = levels; L > 0; L -= 1) {
+    const float a = L >= 1 ? amplitude : L * amplitude;
+    for (int d = 0; d < 4; ++d) {
+      const float mid = (C[1 << d][d] + C[0][d]) * 0.5f;
+      for (int i = 0; i < 8; ++i) {
+        const int e = noise.edgeCorner[i][d], f = e + (1 << d);
+        const int moved = p.v[d] > mid ? e : f;
+        C[moved][d] = mid;
+        V[moved] = (V[e] + V[f] + a * ReferenceHash(noise, C[moved])) * 0.5f;
+      }
+    }
+  }
+  double sum = 0;
+  for (int c = 0; c < 16; ++c) {
+    double term = V[c];
+    for (int d = 0; d < 4; ++d) {
+      const float lo = C[c & ~(1 << d)][d], hi = C[c | (1 << d)][d];
+      term *= (c >> d) & 1 ? (p.v[d] - lo) / (hi - lo) : (hi - p.v[d]) / (hi - lo);
+    }
+    sum += term;
+  }
+  return float(sum);
+}
+
+TEST(NoiseHash, RoundsEachCoordinateSumOnceFromDouble) {
+  auto noise = FreshNoise();
+  const float first[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+  EXPECT_NEAR(noise->hashValue(first), 0.8325f, 5e-5f);
+  // Off-lattice points, where K in float loses bits that the double sum keeps;
+  // lattice corners of the level halvings; large and negative coordinates.
+  const Point4 corners[] = {{{0.1f, 0.2f, 0.3f, 0.4f}},   {{0.5f, 0.25f, 0.125f, 0.0625f}},
+                            {{-3.7f, 12.3f, 5.55f, -0.9f}}, {{1.5f, -2.75f, 8.125f, 3.0625f}},
+                            {{103.7f, -56.1f, 7.3f, 401.9f}}, {{0, 0, 0, 0}},
+                            {{3, -1, 2, 7}}};
+  for (const Point4& q : corners)
+    EXPECT_EQ(noise->hashValue(q.v), ReferenceHash(*noise, q.v)) << Describe(q);
+}
+
+TEST(NoisePlasma, FollowsTheDefinitionAtDeepLevels) {
+  // Four and more levels hash corners with fractional coordinates, where the
+  // rounding of the hash's sums shows.
+  for (float levels : {0.0f, 2.0f, 4.0f, 6.5f, 12.0f}) {
+    for (const Point4& p : kPoints) {
+      SCOPED_TRACE("levels " + std::to_string(levels) + " at " + Describe(p));
+      auto noise = FreshNoise();
+      EXPECT_NEAR(noise->plasma(p.v, levels, 0.8f), ReferencePlasma(*noise, p, levels, 0.8f),
+                  1e-5f);
+    }
+  }
+}
+
 TEST(NoisePlasma, NoLevelsGivesTheUnitCellInterpolation) {
   for (float levels : {0.0f, -1.0f, -0.5f}) {
     for (const Point4& p : kPoints) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -104,8 +105,11 @@ std::string formatProgressLine(const std::string& caption, const std::string& st
   return line;
 }
 
-TerminalUI::TerminalUI(FILE* out, bool terminal, int width)
-    : out_(out), terminal_(terminal), width_(width) {}
+TerminalUI::TerminalUI(FILE* out, bool terminal, int width, double showAfter, Clock clock)
+    : out_(out), terminal_(terminal), width_(width), showAfter_(showAfter), clock_(std::move(clock)) {
+  if (!clock_)
+    clock_ = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
+}
 
 int TerminalUI::columns() const {
   if (width_ > 0) return width_;
@@ -131,6 +135,8 @@ void TerminalUI::WindowCreated(HWND window) {
                 int(SendMessage(bar, PBM_GETRANGE, 0, 0)));
   s.loggedTenth = s.percent / 10;
   std::lock_guard lock(mutex_);
+  s.opened = clock_();
+  s.visible = showAfter_ <= 0;
   open_.push_back(s);
   routeInterrupts();
   draw();
@@ -153,11 +159,7 @@ void TerminalUI::CaptionChanged(HWND window, const char* caption) {
   Shown* s = find(window);
   if (!s || s->caption == caption) return;
   s->caption = caption;
-  if (s != &open_.back()) return;
-  if (terminal_)
-    draw();
-  else
-    log(*s);
+  if (terminal_ && s == &open_.back() && reveal(*s)) draw();
 }
 
 void TerminalUI::ControlTextChanged(HWND window, HWND control, const char* text) {
@@ -166,7 +168,7 @@ void TerminalUI::ControlTextChanged(HWND window, HWND control, const char* text)
   Shown* s = find(window);
   if (!s) return;
   s->status = text;
-  if (terminal_ && s == &open_.back()) draw();
+  if (terminal_ && s == &open_.back() && reveal(*s)) draw();
 }
 
 void TerminalUI::ProgressChanged(HWND window, HWND bar, int position, int low, int high) {
@@ -174,7 +176,10 @@ void TerminalUI::ProgressChanged(HWND window, HWND bar, int position, int low, i
   Shown* s = find(window);
   if (!s) return;
   s->percent = percentOf(position, low, high);
-  if (s != &open_.back()) return;
+  if (s != &open_.back() || !reveal(*s)) {
+    s->loggedTenth = s->percent / 10;
+    return;
+  }
   if (terminal_) {
     draw();
     return;
@@ -184,13 +189,18 @@ void TerminalUI::ProgressChanged(HWND window, HWND bar, int position, int low, i
   s->loggedTenth = tenth;  // a bar that goes back starts counting again
 }
 
+bool TerminalUI::reveal(Shown& s) {
+  if (!s.visible && clock_() - s.opened >= showAfter_) s.visible = true;
+  return s.visible;
+}
+
 HWND TerminalUI::progressDialog() {
   std::lock_guard lock(mutex_);
   return open_.empty() ? nullptr : open_.back().dialog;
 }
 
 void TerminalUI::draw() {
-  if (!terminal_ || open_.empty()) return;
+  if (!terminal_ || open_.empty() || !open_.back().visible) return;
   const Shown& s = open_.back();
   std::string line = formatProgressLine(s.caption, s.status, s.percent, columns());
   size_t pad = drawnLength_ > line.size() ? drawnLength_ - line.size() : 0;
@@ -239,7 +249,8 @@ void installInterruptHandler(TerminalUI* ui) {
 
 void installTerminalUI() {
   // Never destroyed: windows may still report while the program exits.
-  static TerminalUI* ui = new TerminalUI(stderr, isatty(STDERR_FILENO) == 1);
+  // A build shorter than a second is not worth a line.
+  static TerminalUI* ui = new TerminalUI(stderr, isatty(STDERR_FILENO) == 1, 0, 1.0);
   SetUIPresenter(ui);
   installInterruptHandler(ui);
 }

@@ -4,6 +4,7 @@
 /// line on stderr, and Ctrl-C while it is open acts as its "Skip" button.
 
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,14 +17,18 @@
 std::string formatProgressLine(const std::string& caption, const std::string& status, int percent,
                                int width);
 
-/// Shows progress dialogs on a stream. On a terminal the line is redrawn in
-/// place and erased when the dialog closes; otherwise a plain line is
-/// written when the caption changes and whenever the progress reaches a
-/// further tenth.
+/// Shows progress dialogs on a stream. A dialog shows only once it has been
+/// open for `showAfter` seconds (a quick computation says nothing). On a
+/// terminal its line is then redrawn in place and erased when the dialog
+/// closes; otherwise a plain line is written whenever the progress reaches
+/// a further tenth.
 class TerminalUI : public UIPresenter {
  public:
-  /// `width`: columns of the terminal; 0 asks the terminal (80 when it cannot tell).
-  TerminalUI(FILE* out, bool terminal, int width = 0);
+  /// Seconds since some fixed point; steady.
+  using Clock = std::function<double()>;
+  /// `width`: columns of the terminal; 0 asks the terminal (80 when it
+  /// cannot tell). `clock`: empty for the steady clock.
+  TerminalUI(FILE* out, bool terminal, int width = 0, double showAfter = 0, Clock clock = {});
 
   void WindowCreated(HWND window) override;
   void WindowDestroyed(HWND window) override;
@@ -41,8 +46,12 @@ class TerminalUI : public UIPresenter {
     std::string status;  ///< the status control's text once it has changed
     int percent = 0;
     int loggedTenth = 0;  ///< piped output: the last tenth written
+    double opened = 0;    ///< clock time of WindowCreated
+    bool visible = false; ///< open long enough to be shown
   };
   Shown* find(HWND dialog);
+  /// Whether `s` shows now: it becomes visible once open long enough.
+  bool reveal(Shown& s);
   void draw();
   void log(const Shown& s);
   void erase();
@@ -53,6 +62,8 @@ class TerminalUI : public UIPresenter {
   FILE* out_;
   bool terminal_;
   int width_;
+  double showAfter_;
+  Clock clock_;
   std::vector<Shown> open_;
   size_t drawnLength_ = 0;
 };

@@ -36,9 +36,9 @@ INT_PTR ignoreAll(HWND, UINT, WPARAM, LPARAM) { return 0; }
 // A presenter writing into memory, installed for one test.
 class Capture {
  public:
-  Capture(bool terminal, int width) {
+  Capture(bool terminal, int width, double showAfter = 0, TerminalUI::Clock clock = {}) {
     file_ = open_memstream(&buffer_, &size_);
-    ui = std::make_unique<TerminalUI>(file_, terminal, width);
+    ui = std::make_unique<TerminalUI>(file_, terminal, width, showAfter, std::move(clock));
     SetUIPresenter(ui.get());
   }
   ~Capture() {
@@ -111,7 +111,7 @@ TEST(TerminalUI, TerminalRedrawsOneLineInPlaceAndErasesIt) {
   EXPECT_EQ(capture.ui->progressDialog(), nullptr);
 }
 
-TEST(TerminalUI, PipedOutputLogsCaptionsAndTenths) {
+TEST(TerminalUI, PipedOutputLogsTenthsOnly) {
   Capture capture(false, 80);
   HWND plain = CreateDialogParam(module(), 103, nullptr, ignoreAll, 0);
   SetWindowText(plain, "not a progress dialog");
@@ -124,14 +124,60 @@ TEST(TerminalUI, PipedOutputLogsCaptionsAndTenths) {
   progress.Set(0);
   progress.Set(5);
   progress.Set(12);
+  SetWindowText(progress.window, "Pass 2: fire");
+  progress.Set(0);
   progress.Close();
-  std::vector<std::string> expected = {"Pass 0: fire: 0 %"};
+  // A caption or a bar at 0 says nothing: only progress that moved is logged.
+  std::vector<std::string> expected;
   for (int t = 10; t <= 100; t += 10)
     expected.push_back("Pass 0: fire: " + std::to_string(t) + ".0 % completed");
-  expected.push_back("Pass 1: fire: 100.0 % completed");
   expected.push_back("Pass 1: fire: 12.0 % completed");
   EXPECT_EQ(capture.lines(), expected);
   EXPECT_EQ(capture.text().find('\r'), std::string::npos);
+}
+
+// A computation that ends before `showAfter` shows nothing; a longer one
+// shows from then on, moving.
+TEST(TerminalUI, ShowsADialogOnlyOnceItHasBeenOpenLongEnough) {
+  for (bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "terminal" : "piped");
+    double now = 100;
+    Capture capture(terminal, 60, 1.0, [&] { return now; });
+    {
+      ProgressWindow quick(module(), 102);
+      ASSERT_TRUE(quick.Open());
+      for (const char* pass : {"Pass 0: fire", "Pass 1: fire", "Pass 2: fire"}) {
+        SetWindowText(quick.window, pass);
+        quick.Set(0);
+        for (int i = 0; i <= 100; i += 5) quick.Set(float(i)), now += 0.01;
+      }
+      EXPECT_EQ(capture.ui->progressDialog(), quick.window) << "open, if not shown: Ctrl-C still skips";
+      quick.Close();
+    }
+    EXPECT_EQ(capture.text(), "") << "a quick build says nothing";
+
+    ProgressWindow slow(module(), 102);
+    ASSERT_TRUE(slow.Open());
+    SetWindowText(slow.window, "Pass 1: fire");
+    slow.Set(4);
+    now += 0.9;
+    slow.Set(8);
+    EXPECT_EQ(capture.text(), "");
+    now += 0.2;
+    slow.Set(14);
+    slow.Set(27);
+    std::string out = capture.text();
+    if (terminal) {
+      EXPECT_EQ(out.substr(out.rfind('\r') + 1), formatProgressLine("Pass 1: fire", "27.0 % completed", 27, 60));
+      const std::string first = out.substr(1, out.find('\r', 1) - 1);
+      EXPECT_EQ(out[0], '\r');
+      EXPECT_NE(first.find("14.0 % completed"), std::string::npos) << "first drawn once shown: " << out;
+    } else {
+      EXPECT_EQ(capture.lines(), (std::vector<std::string>{"Pass 1: fire: 14.0 % completed",
+                                                             "Pass 1: fire: 27.0 % completed"}));
+    }
+    slow.Close();
+  }
 }
 
 // Pumps the calling thread's messages until the window asks to skip (or a

@@ -131,9 +131,8 @@ void registerBuiltinClasses() {
     registerClass(EDIT_CLASS, DefWindowProc);
     registerClass(PROGRESS_CLASS, progressProc);
     registerClass(CUSTSTATUS_CLASS, DefWindowProc);
-    // List and combo boxes get their item messages with the first dialog that fills one.
-    registerClass(LISTBOX_CLASS, DefWindowProc);
-    registerClass(COMBOBOX_CLASS, DefWindowProc);
+    registerClass(LISTBOX_CLASS, listBoxProc);
+    registerClass(COMBOBOX_CLASS, comboBoxProc);
     registerClass(DIALOG_CLASS, dialogWindowProc);
     registerClass("HostMainWindow", DefWindowProc);
   });

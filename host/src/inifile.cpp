@@ -40,32 +40,31 @@ bool Read(const std::string& file, IniText& text) {
   while (std::getline(in, line)) {
     bool cr = !line.empty() && line.back() == '\r';
     if (cr) line.pop_back();
-    if (first) text.crlf = cr;
+    if (first) {
+      text.crlf = cr;
+      // An editor's byte-order mark would otherwise hide the first header.
+      if (line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+    }
     first = false;
     text.lines.push_back(line);
   }
   return true;
 }
 
-/// Writes a temporary file beside the target and renames it over the target,
-/// so a failed write leaves the old file whole.
+/// Writes a temporary file beside the target, flushes it to the disk and
+/// renames it over the target, so neither a failed write nor a crash leaves
+/// a half-written file.
 bool Write(const std::string& file, const IniText& text) {
   std::string tmp = file + ".tmp" + std::to_string(::getpid());
-  try {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    const char* end = text.crlf ? "\r\n" : "\n";
-    for (const std::string& l : text.lines) out << l << end;
-    out.close();
-    if (!out) {
-      std::remove(tmp.c_str());
-      return false;
-    }
-  } catch (...) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  if (std::rename(tmp.c_str(), file.c_str()) != 0) {
+  std::FILE* out = std::fopen(tmp.c_str(), "wb");
+  if (!out) return false;
+  const char* end = text.crlf ? "\r\n" : "\n";
+  bool ok = true;
+  for (const std::string& l : text.lines)
+    ok = ok && std::fputs(l.c_str(), out) >= 0 && std::fputs(end, out) >= 0;
+  ok = ok && std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
+  ok = std::fclose(out) == 0 && ok;
+  if (!ok || std::rename(tmp.c_str(), file.c_str()) != 0) {
     std::remove(tmp.c_str());
     return false;
   }
@@ -84,18 +83,19 @@ std::optional<std::string> SectionName(const std::string& line) {
 /// The key of a "key=value" line; comments and other lines have none.
 std::optional<std::string> KeyOf(const std::string& line) {
   std::string t = Trim(line);
-  if (t.empty() || t.front() == ';' || t.front() == '[') return std::nullopt;
+  if (t.empty() || t.front() == ';' || t.front() == '#' || t.front() == '[') return std::nullopt;
   size_t eq = t.find('=');
   if (eq == std::string::npos) return std::nullopt;
   return Trim(t.substr(0, eq));
 }
 
-/// Lines [begin, end) of the first section called `name`: begin is its
-/// header. begin = end = size when there is none.
-void FindSection(const IniText& text, const std::string& name, size_t& begin, size_t& end) {
+/// Lines [begin, end) of the first section called `name` at or after line
+/// `from`: begin is its header. begin = end = size when there is none.
+void FindSection(const IniText& text, const std::string& name, size_t& begin, size_t& end,
+                 size_t from = 0) {
   size_t n = text.lines.size();
   begin = end = n;
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = from; i < n; ++i) {
     auto s = SectionName(text.lines[i]);
     if (!s) continue;
     if (begin < n) {
@@ -131,12 +131,19 @@ std::string GetString(const std::string& section, const std::string& key,
   return Trim(line.substr(line.find('=') + 1));
 }
 
+bool SectionNameReadsBack(const std::string& s) {
+  return s.find(']') == std::string::npos && !HasLineBreak(s);
+}
+
+bool EntryReadsBack(const std::string& k, const std::string& v) {
+  return !k.empty() && k.find('=') == std::string::npos && k.front() != ';' && k.front() != '#' &&
+         k.front() != '[' && !HasLineBreak(k) && !HasLineBreak(v);
+}
+
 bool WriteString(const std::string& section, const std::string& key, const std::string& value,
                  const std::string& file) {
   std::string s = Trim(section), k = Trim(key), v = Trim(value);
-  if (k.empty() || k.find('=') != std::string::npos || k.front() == ';' || k.front() == '[' ||
-      s.find(']') != std::string::npos || HasLineBreak(s) || HasLineBreak(k) || HasLineBreak(v))
-    return false;
+  if (!SectionNameReadsBack(s) || !EntryReadsBack(k, v)) return false;
   std::lock_guard<std::mutex> lock(fileLock);
   IniText text;
   Read(file, text);
@@ -184,6 +191,51 @@ bool DeleteSection(const std::string& section, const std::string& file) {
     found = true;
   }
   return !found || Write(file, text);
+}
+
+IniEntries GetSection(const std::string& section, const std::string& file) {
+  std::lock_guard<std::mutex> lock(fileLock);
+  IniText text;
+  IniEntries entries;
+  if (!Read(file, text)) return entries;
+  size_t begin, end;
+  FindSection(text, Trim(section), begin, end);
+  for (size_t i = begin + 1; i < end; ++i) {
+    const std::string& line = text.lines[i];
+    if (auto k = KeyOf(line)) entries.emplace_back(*k, Trim(line.substr(line.find('=') + 1)));
+  }
+  return entries;
+}
+
+bool WriteSection(const std::string& section, const IniEntries& entries,
+                  const std::string& file) {
+  std::string s = Trim(section);
+  if (!SectionNameReadsBack(s)) return false;
+  std::vector<std::string> lines;
+  for (const auto& [key, value] : entries) {
+    std::string k = Trim(key), v = Trim(value);
+    if (!EntryReadsBack(k, v)) return false;
+    lines.push_back(k + "=" + v);
+  }
+  std::lock_guard<std::mutex> lock(fileLock);
+  IniText text;
+  Read(file, text);
+  size_t begin, end;
+  FindSection(text, s, begin, end);
+  if (begin == text.lines.size()) {
+    text.lines.push_back("[" + s + "]");
+    text.lines.insert(text.lines.end(), lines.begin(), lines.end());
+    return Write(file, text);
+  }
+  // Later sections of the same name go, so the file holds one copy.
+  for (size_t b, e; FindSection(text, s, b, e, end), b < text.lines.size();)
+    text.lines.erase(text.lines.begin() + long(b), text.lines.begin() + long(e));
+  // Blank lines that separate the section from the next one stay.
+  size_t last = end;
+  while (last > begin + 1 && Trim(text.lines[last - 1]).empty()) --last;
+  text.lines.erase(text.lines.begin() + long(begin + 1), text.lines.begin() + long(last));
+  text.lines.insert(text.lines.begin() + long(begin + 1), lines.begin(), lines.end());
+  return Write(file, text);
 }
 
 std::vector<std::string> SectionNames(const std::string& file) {
@@ -238,5 +290,22 @@ std::vector<std::string> IniSectionNames(const std::string& file) {
     return SectionNames(file);
   } catch (...) {
     return {};
+  }
+}
+
+IniEntries IniGetSection(const std::string& section, const std::string& file) {
+  try {
+    return GetSection(section, file);
+  } catch (...) {
+    return {};
+  }
+}
+
+bool IniWriteSection(const std::string& section, const IniEntries& entries,
+                     const std::string& file) {
+  try {
+    return WriteSection(section, entries, file);
+  } catch (...) {
+    return false;
   }
 }

@@ -38,6 +38,11 @@ struct WindowRecord {
   // Built-in controls.
   int rangeLow = 0, rangeHigh = 100, position = 0;
   WPARAM check = 0;
+  // List and combo boxes: the items, which are selected (list boxes with
+  // several selections) and the current item (-1 for none).
+  std::vector<std::string> items;
+  std::vector<char> selected;
+  int current = -1;
 };
 
 std::mutex& recordMutex();
@@ -58,6 +63,9 @@ void notifyProgress(HWND bar, int position, int low, int high);
 void registerBuiltinClasses();
 /// The window procedure of the built-in dialog class.
 LRESULT dialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+/// The window procedures of list boxes and combo boxes.
+LRESULT listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT comboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 /// Runs `f(record)` under the table's mutex; `fallback` when the window is gone.
 template <class F, class R>

@@ -114,3 +114,52 @@ TEST_F(IniFileTest, DeletesAndListsSections) {
   EXPECT_TRUE(IniDeleteSection("Nowhere", path));
   EXPECT_TRUE(IniSectionNames(path + ".absent").empty());
 }
+
+TEST_F(IniFileTest, HandEditedFilesRead) {
+  // An editor's byte-order mark, CRLF line ends, '#' and ';' comments, blanks
+  // around names, '=' and values.
+  WriteAll(path,
+           "\xEF\xBB\xBF[ Campfire ]\r\n"
+           "# written by hand\r\n"
+           "  Step size   =   0.5  \r\n"
+           "; Length=99\r\n"
+           "#Length=98\r\n"
+           "Length=40\r\n");
+  EXPECT_EQ(IniSectionNames(path), (std::vector<std::string>{"Campfire"}));
+  EXPECT_EQ(IniGetString("Campfire", "Step size", "", path), "0.5");
+  EXPECT_EQ(IniGetString("Campfire", "Length", "", path), "40");
+  EXPECT_EQ(IniGetSection("campfire", path),
+            (IniEntries{{"Step size", "0.5"}, {"Length", "40"}}));
+}
+
+TEST_F(IniFileTest, WholeSections) {
+  WriteAll(path, "[A]\nk=1\n\n[B]\nx=2\n; kept\n[a]\nlater=3\n[C]\ny=4\n");
+  EXPECT_EQ(IniGetSection("B", path), (IniEntries{{"x", "2"}}));
+  EXPECT_TRUE(IniGetSection("Nowhere", path).empty());
+  EXPECT_TRUE(IniGetSection("A", path + ".absent").empty());
+
+  // Replaced in place, the later copy of the same name gone, the blank line kept.
+  ASSERT_TRUE(IniWriteSection("A", {{"p", "5"}, {"q", "6 7 8"}}, path));
+  EXPECT_EQ(ReadAll(path), "[A]\np=5\nq=6 7 8\n\n[B]\nx=2\n; kept\n[C]\ny=4\n");
+  ASSERT_TRUE(IniWriteSection("D", {{"z", "9"}}, path));  // a new one at the end
+  EXPECT_EQ(IniSectionNames(path), (std::vector<std::string>{"A", "B", "C", "D"}));
+  EXPECT_EQ(IniGetString("D", "z", "", path), "9");
+  ASSERT_TRUE(IniWriteSection("C", {}, path));  // emptied, header kept
+  EXPECT_TRUE(IniGetSection("C", path).empty());
+  EXPECT_EQ(IniSectionNames(path).size(), 4u);
+
+  const std::string before = ReadAll(path);
+  EXPECT_FALSE(IniWriteSection("A", {{"ok", "1"}, {"a=b", "2"}}, path));
+  EXPECT_FALSE(IniWriteSection("A", {{"k", "two\nlines"}}, path));
+  EXPECT_FALSE(IniWriteSection("A]", {{"k", "1"}}, path));
+  EXPECT_EQ(ReadAll(path), before) << "a refused section writes nothing";
+}
+
+TEST_F(IniFileTest, SectionsCopyBetweenFilesAsTheyAre) {
+  WriteAll(path, "[Torch]\r\nStep size=2\r\npalUp=2 (0 0 0 0) (1 1 1 1)\r\n");
+  const std::string copy = path + ".copy";
+  std::remove(copy.c_str());
+  ASSERT_TRUE(IniWriteSection("Torch", IniGetSection("Torch", path), copy));
+  EXPECT_EQ(ReadAll(copy), "[Torch]\nStep size=2\npalUp=2 (0 0 0 0) (1 1 1 1)\n");
+  std::remove(copy.c_str());
+}

@@ -21,6 +21,8 @@ class Effect;
 constexpr uint32_t HOST_STATE_INTERACTING = 0x10;
 /// View flag of a redraw request: redraw only what changed.
 constexpr uint32_t REDRAW_NORMAL = 0;
+/// GetDir: the directory where plug-ins keep their settings files.
+constexpr int APP_PLUGCFG_DIR = 9;
 
 /// The running host's services. Scene queries go to the current scene.
 class Interface {
@@ -75,6 +77,12 @@ class Interface {
   void SetMainHWnd(HWND hwnd);
   bool IsMinimized() const { return minimized_; }
   void SetMinimized(bool minimized) { minimized_ = minimized; }
+
+  /// A host directory by id, without a trailing '/'; "" for an id the host
+  /// has none for. APP_PLUGCFG_DIR is $IGNIREX_CONFIG_DIR when set, else
+  /// $XDG_CONFIG_HOME/ignirex, else ~/.config/ignirex; it is created when
+  /// missing, so settings files can be written there at once.
+  std::string GetDir(int which);
 
   /// The host's state bits (HOST_STATE_INTERACTING); 0 on the terminal host.
   uint32_t GetHostState() const { return hostState_; }

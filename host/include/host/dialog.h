@@ -86,6 +86,44 @@ constexpr UINT PBM_SETRANGE32 = WM_USER + 6;
 constexpr UINT PBM_GETRANGE = WM_USER + 7;
 constexpr UINT PBM_GETPOS = WM_USER + 8;
 
+// List boxes. Items are strings; LBS_SORT keeps them in order without
+// regard to case (an item goes after those equal to it). Indexes are
+// positions in the list; LB_ERR answers a bad index.
+constexpr DWORD LBS_SORT = 0x0002;
+constexpr DWORD LBS_MULTIPLESEL = 0x0008;
+constexpr DWORD LBS_EXTENDEDSEL = 0x0800;
+constexpr LRESULT LB_ERR = -1;
+constexpr UINT LB_ADDSTRING = 0x0180;       ///< lParam: const char*; answers the item's index
+constexpr UINT LB_INSERTSTRING = 0x0181;    ///< wParam: index (-1: the end), lParam: const char*
+constexpr UINT LB_DELETESTRING = 0x0182;    ///< wParam: index; answers the items left
+constexpr UINT LB_RESETCONTENT = 0x0184;
+constexpr UINT LB_SETSEL = 0x0185;          ///< several selections: wParam selects, lParam index (-1: all)
+constexpr UINT LB_SETCURSEL = 0x0186;       ///< one selection: wParam index (-1: none)
+constexpr UINT LB_GETSEL = 0x0187;          ///< wParam: index; answers 1 when selected
+constexpr UINT LB_GETCURSEL = 0x0188;
+constexpr UINT LB_GETTEXT = 0x0189;         ///< wParam: index, lParam: char* of LB_GETTEXTLEN + 1
+constexpr UINT LB_GETTEXTLEN = 0x018A;
+constexpr UINT LB_GETCOUNT = 0x018B;
+constexpr UINT LB_GETSELCOUNT = 0x0190;
+constexpr UINT LB_GETSELITEMS = 0x0191;     ///< wParam: room, lParam: int*; answers the count stored
+constexpr UINT LB_FINDSTRINGEXACT = 0x01A2; ///< wParam: search after (-1: all), lParam: const char*
+
+// Combo boxes: an edit field (the window text) over a list. Setting the
+// current item puts its text in the field; typing changes only the field.
+constexpr DWORD CBS_SIMPLE = 0x0001;  ///< the list always shows below the field
+constexpr DWORD CBS_SORT = 0x0100;
+constexpr LRESULT CB_ERR = -1;
+constexpr UINT CB_ADDSTRING = 0x0143;
+constexpr UINT CB_DELETESTRING = 0x0144;
+constexpr UINT CB_GETCOUNT = 0x0146;
+constexpr UINT CB_GETCURSEL = 0x0147;
+constexpr UINT CB_GETLBTEXT = 0x0148;       ///< wParam: index, lParam: char* of CB_GETLBTEXTLEN + 1
+constexpr UINT CB_GETLBTEXTLEN = 0x0149;
+constexpr UINT CB_INSERTSTRING = 0x014A;
+constexpr UINT CB_RESETCONTENT = 0x014B;    ///< clears the list and the field
+constexpr UINT CB_SETCURSEL = 0x014E;       ///< wParam: index (-1: none, and an empty field)
+constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
+
 /// The template `templateId` of a module's resources; null when it has none.
 const DialogTemplate* FindDialogTemplate(HINSTANCE module, int templateId);
 

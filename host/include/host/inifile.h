@@ -1,11 +1,18 @@
 #pragma once
 /// \file Initialization files: "[section]" header lines followed by
 /// "key=value" lines. Section names and keys compare without regard to case;
-/// values are trimmed of surrounding blanks; lines starting with ';' are
-/// comments. Writing keeps every other line of the file as it was.
+/// names and values are trimmed of surrounding blanks; lines starting with ';'
+/// or '#' are comments; CRLF and LF line ends both read, and a file keeps its
+/// own when rewritten. Writing keeps every other line of the file as it was,
+/// and replaces the file as a whole (a temporary file renamed over it), so
+/// a failed or interrupted write leaves the old file intact.
 
 #include <string>
+#include <utility>
 #include <vector>
+
+/// The key and value lines of one section, in file order.
+using IniEntries = std::vector<std::pair<std::string, std::string>>;
 
 /// The value of `key` in `section` of `file`, or `def` when the file, the
 /// section or the key is missing.
@@ -26,3 +33,14 @@ bool IniDeleteSection(const std::string& section, const std::string& file);
 
 /// The section names of `file` in file order (empty when it cannot be read).
 std::vector<std::string> IniSectionNames(const std::string& file);
+
+/// The key and value lines of the first section called `section` (comments
+/// and other lines left out); empty when the file or the section is missing.
+IniEntries IniGetSection(const std::string& section, const std::string& file);
+
+/// Replaces the lines of `section` by `entries` in one write: the section
+/// keeps its place (later sections of the same name go), or is added at the
+/// end. False, with the file untouched, when it cannot be written or an
+/// entry would not read back (see IniWriteString).
+bool IniWriteSection(const std::string& section, const IniEntries& entries,
+                     const std::string& file);

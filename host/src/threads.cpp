@@ -55,9 +55,13 @@ HANDLE start(std::function<DWORD()> body, DWORD* threadId) {
   try {
     auto record = std::make_shared<ThreadRecord>();
     DWORD id = hostui::newThreadId();
-    std::thread([record, body = std::move(body), id] {
+    std::thread([record, body = std::move(body), id]() mutable {
       hostui::adoptThreadId(id);
       DWORD code = body();
+      // The callable may be a module's code, and a module may be unloaded as
+      // soon as its workers have finished: it is destroyed before the thread
+      // says so, and after that the thread runs host code alone.
+      body = nullptr;
       // The queue goes first, so a thread seen as finished has no queue left.
       hostui::endCurrentQueue();
       finish(*record, code);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <latch>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -69,6 +70,38 @@ TEST_F(ThreadsTest, ThreadsRunAndReportTheirEnd) {
   EXPECT_EQ(code, 42u);
   EXPECT_EQ(value, 42);
   CloseHandle(c);
+}
+
+// A callable may be code of a module that the host unloads as soon as every
+// worker has finished: a finished thread runs none of the callable's code,
+// its destructor included. The destructor here sleeps to widen the window.
+TEST_F(ThreadsTest, AFinishedThreadHasDestroyedItsCallable) {
+  // Holds a token; letting go of it takes a while.
+  struct SlowToDestroy {
+    std::shared_ptr<int> token;
+    explicit SlowToDestroy(std::shared_ptr<int> t) : token(std::move(t)) {}
+    SlowToDestroy(const SlowToDestroy&) = default;
+    SlowToDestroy(SlowToDestroy&&) noexcept = default;
+    ~SlowToDestroy() {
+      if (!token) return;  // moved from
+      std::this_thread::sleep_for(50ms);
+      token.reset();
+    }
+  };
+  for (bool messageWait : {false, true}) {
+    auto token = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = token;
+    HANDLE h = CreateThread([guard = SlowToDestroy(std::move(token))] {});
+    ASSERT_NE(h, nullptr);
+    HANDLE list[] = {h};
+    ASSERT_EQ(messageWait ? MsgWaitForMultipleObjects(1, list, false, INFINITE, 0)
+                          : WaitForSingleObject(h, INFINITE),
+              WAIT_OBJECT_0);
+    EXPECT_TRUE(watch.expired()) << "signalled before the callable was destroyed"
+                                 << (messageWait ? " (message wait)" : "");
+    CloseHandle(h);
+    while (!watch.expired()) std::this_thread::sleep_for(10ms);  // a late destructor ends here
+  }
 }
 
 TEST_F(ThreadsTest, WaitingOnARunningThreadTimesOut) {

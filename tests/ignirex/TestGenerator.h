@@ -4,12 +4,12 @@
 // the build asked of it.
 
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "fire/Fire.h"
 #include "flames/FlameGenerator.h"
 #include "host/node.h"
+#include "host/threads.h"
 
 class TestGenerator : public FlameGenerator {
  public:
@@ -43,7 +43,7 @@ class TestGenerator : public FlameGenerator {
     if (i == 0) {
       std::lock_guard lock(mutex);
       threadOf.resize(size_t(fire->flameRecordCount()));
-      threadOf[size_t(rec.index)] = std::this_thread::get_id();
+      threadOf[size_t(rec.index)] = GetCurrentThreadId();
       if (rec.index == skipAt) fire->progress().skip = 1;
     }
     distance = 0;
@@ -62,7 +62,8 @@ class TestGenerator : public FlameGenerator {
   int prepares = 0;
   int skipAt = -1;
   std::vector<float> shares;
-  std::vector<std::thread::id> threadOf;
+  /// The host thread id (never reused, unlike a system thread id) that grew each flame.
+  std::vector<DWORD> threadOf;
   std::mutex mutex;
 
  private:

@@ -1,9 +1,11 @@
 #pragma once
 /// \file Threads and message-aware waits.
 ///
-/// A thread handle is signalled when its thread has finished. Waits sleep
-/// on condition variables; nothing polls. Thread ids are the host's own
-/// numbers (never reused); a thread gets one when it first asks.
+/// A thread handle is signalled when its thread has finished: its callable
+/// has returned and been destroyed, so a module whose code it was may be
+/// unloaded at once. Waits sleep on condition variables; nothing polls.
+/// Thread ids are the host's own numbers (never reused); a thread gets one
+/// when it first asks.
 
 #include <cstddef>
 #include <functional>

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "frame/ClassIds.h"
+#include "frame/ValueText.h"
 #include "host/class_directory.h"
 #include "host/core.h"
 #include "host/diag.h"
@@ -195,8 +196,9 @@ std::string cPal::formatText() const {
   for (const cKnot* k : knots_) {
     float p = k ? k->slotPosition(PAL_EDITOR_SLOT) : 0.0f;
     Color c = k ? k->slotColor(PAL_EDITOR_SLOT) : Color();
-    std::snprintf(buf, sizeof buf, " (%g %g %g %g)", p, c.r, c.g, c.b);
-    text += buf;
+    // "%g", with more digits where it would not read back to the same float.
+    text += " (" + formatFloat(p) + " " + formatFloat(c.r) + " " + formatFloat(c.g) + " " +
+            formatFloat(c.b) + ")";
   }
   return text;
 }

@@ -102,6 +102,7 @@ std::string Fire::SubAnimName(int i) {
 void* Fire::GetInterface(uint32_t id) {
   if (id == FIRE_BUILD_INTERFACE) return static_cast<IFireBuild*>(this);
   if (id == NODE_PICKING_INTERFACE) return static_cast<INodePicking*>(this);
+  if (id == FIRE_PRESETS_INTERFACE) return static_cast<IFirePresets*>(this);
   return Atmospheric::GetInterface(id);
 }
 

@@ -16,6 +16,7 @@
 #include "render/FlameSegment.h"
 #include "render/PixelRecords.h"
 #include "shared/FireBuild.h"
+#include "shared/FirePresets.h"
 #include "shared/ProgressWindow.h"
 
 class cColorField;
@@ -56,7 +57,11 @@ struct GizmoSample {
 /// Whether a world point lies inside a gizmo sample.
 bool gizmoContains(const GizmoSample& g, const Point3& p);
 
-class Fire : public Atmospheric, public MultiBlock, public IFireBuild, public INodePicking {
+class Fire : public Atmospheric,
+             public MultiBlock,
+             public IFireBuild,
+             public INodePicking,
+             public IFirePresets {
  public:
   /// `loading`: created for a scene load, so no colour field is made yet.
   explicit Fire(bool loading);
@@ -207,6 +212,21 @@ class Fire : public Atmospheric, public MultiBlock, public IFireBuild, public IN
   /// Resets every parameter and the colour field to their defaults.
   void resetToDefaults();
 
+  // Presets (IFirePresets): the blocks of a mask by parameter name, with the
+  // four palettes when block 0 is in it.
+  bool savePreset(const char* name, const char* file, bool atCurrentTime, int blockMask) override;
+  /// Sets only values that differ, with the evaluation counter raised, then
+  /// rebuilds the flame shape node when the fire updates it automatically.
+  PresetLoadReport loadPreset(const char* name, const char* file, bool atCurrentTime,
+                              int blockMask) override;
+  std::string presetFile() override;
+  bool setPresetFile(const std::string& file) override;
+  std::vector<std::string> presetNames(const std::string& file) override;
+  PresetImportReport importPresets(const std::string& source, const std::string& target,
+                                   const std::vector<std::string>& names, bool overwrite,
+                                   HWND owner) override;
+  void showPresetsDialog(HWND owner) override;
+
  private:
   friend class FireBuild;
   void automaticRebuild(int redraw);
@@ -217,6 +237,11 @@ class Fire : public Atmospheric, public MultiBlock, public IFireBuild, public IN
   IOResult loadLegacyChunk(ILoad* iload);
   void convertOldestFormat(IParamBlock* old, ILoad* iload);
   void convertBlockVersions(ILoad* iload);
+  enum class ParamLoad { Set, Equal, Unreadable };
+  /// A parameter's value at t as a preset line holds it.
+  std::string formatParam(int id, TimeValue t);
+  /// Sets a parameter at t from a preset line unless it holds that value.
+  ParamLoad loadParam(int id, const std::string& text, TimeValue t);
 
   FireFrameParams params_;
   std::vector<FlameGenerator*> generators_;

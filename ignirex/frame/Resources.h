@@ -40,6 +40,8 @@ enum IgnirexCursor : int {
 // Dialog templates.
 enum IgnirexDialog : int {
   IDD_PROGRESS = 102,  ///< the progress window of the flame build
+  IDD_PRESETS = 112,          ///< the Fire's presets dialog
+  IDD_IMPORT_PRESETS = 131,   ///< presets to copy from another preset file
 };
 
 /// The module's string table, cursor list and dialog templates.

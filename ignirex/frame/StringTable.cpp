@@ -1,6 +1,7 @@
 // The fire module's string table, cursor and dialog resources.
 #include "frame/Resources.h"
 #include "host/dialog.h"
+#include "presets/PresetsDialog.h"
 
 namespace {
 const StringResource strings[] = {
@@ -39,9 +40,47 @@ const DialogControl progressControls[] = {
     {22042, DialogControlKind::Static, "Static", 7, 60, 112, 8},
 };
 
+// The presets dialog (264 x 170 units): the name, the blocks to include and the actions.
+constexpr int LABEL = -1;  // labels are never addressed
+const DialogControl presetsControls[] = {
+    {LABEL, DialogControlKind::Static, "Presets", 7, 7, 130, 8},
+    {IDC_PRESET_NAME, DialogControlKind::ComboBox, "", 7, 18, 130, 122, nullptr,
+     CBS_SIMPLE | CBS_SORT | WS_VSCROLL | WS_TABSTOP},
+    {LABEL, DialogControlKind::Static, "Include roll-ups", 145, 7, 112, 88},
+    {IDC_PRESET_APPEARANCE, DialogControlKind::CheckBox, "Appearance", 151, 19, 100, 10},
+    {IDC_PRESET_TOPOLOGY, DialogControlKind::CheckBox, "Topology and dynamics", 151, 31, 100, 10},
+    {IDC_PRESET_PARTICLES, DialogControlKind::CheckBox, "Particles and viewports", 151, 43, 100, 10},
+    {IDC_PRESET_FRACTALS, DialogControlKind::CheckBox, "Fractals", 151, 55, 100, 10},
+    {IDC_PRESET_MAPPING, DialogControlKind::CheckBox, "Fractal mapping", 151, 67, 100, 10},
+    {IDC_PRESET_MISC, DialogControlKind::CheckBox, "Miscellaneous", 151, 79, 100, 10},
+    {IDC_PRESET_AT_CURRENT_TIME, DialogControlKind::CheckBox, "Load/save at current time", 7, 150,
+     130, 10},
+    {IDC_PRESET_LOAD, DialogControlKind::Button, "Load", 145, 102, 54, 14, nullptr,
+     BS_DEFPUSHBUTTON},
+    {IDC_PRESET_SAVE, DialogControlKind::Button, "Save", 203, 102, 54, 14},
+    {IDC_PRESET_REMOVE, DialogControlKind::Button, "Remove", 145, 120, 54, 14},
+    {IDC_PRESET_IMPORT, DialogControlKind::Button, "Import...", 203, 120, 54, 14},
+    {IDC_PRESET_SET_FILE, DialogControlKind::Button, "Set file...", 145, 138, 54, 14},
+    {IDC_PRESET_CLOSE, DialogControlKind::Button, "Close", 203, 138, 54, 14},
+};
+
+// The import dialog (222 x 140 units).
+const DialogControl importControls[] = {
+    {LABEL, DialogControlKind::Static, "Choose presets to import", 7, 7, 150, 8},
+    {IDC_IMPORT_LIST, DialogControlKind::ListBox, "", 7, 18, 150, 100, nullptr,
+     LBS_SORT | LBS_EXTENDEDSEL | WS_VSCROLL | WS_TABSTOP},
+    {IDC_IMPORT_OVERWRITE, DialogControlKind::CheckBox, "Overwrite", 7, 124, 80, 10},
+    {IDOK, DialogControlKind::Button, "Import", 163, 18, 52, 14, nullptr, BS_DEFPUSHBUTTON},
+    {IDCANCEL, DialogControlKind::Button, "Cancel", 163, 36, 52, 14},
+};
+
 const DialogTemplate dialogs[] = {
     {IDD_PROGRESS, "Computing fire", 174, 28, progressControls,
      int(sizeof progressControls / sizeof progressControls[0])},
+    {IDD_PRESETS, "Ignirex presets", 264, 170, presetsControls,
+     int(sizeof presetsControls / sizeof presetsControls[0])},
+    {IDD_IMPORT_PRESETS, "Import presets", 222, 140, importControls,
+     int(sizeof importControls / sizeof importControls[0])},
 };
 
 const LibResourceTable table = {strings, int(sizeof strings / sizeof strings[0]), cursors,

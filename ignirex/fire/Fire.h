@@ -163,6 +163,9 @@ class Fire : public Atmospheric,
   int flameRecordCount() const { return flameRecordCount_; }
   int historyCount() const { return historyCount_; }
   TimeValue builtTime() const { return builtTime_; }
+  /// Whether a build exists: from the end of one Prepare to the next, even
+  /// once a change has marked it for rebuilding (builtTime then says so).
+  bool hasBuild() const { return hasBuild_; }
   int builtMode() const { return builtMode_; }
   int threadCount() const { return threadCount_; }
   void setThreadCount(int n) { threadCount_ = n < 1 ? 1 : n; }
@@ -266,6 +269,7 @@ class Fire : public Atmospheric,
   std::vector<Point3> pass2Accumulators_;
   TimeValue builtTime_ = FIRE_NEVER_BUILT;
   int builtMode_ = 0;
+  bool hasBuild_ = false;
 
   int busyCount_ = 0;
   uint32_t changeStamp_ = 0;

@@ -100,6 +100,7 @@ void Fire::freeBuild() {
   instances_ = nullptr;
   instanceCount_ = 0;
   instancePointTotal_ = 0;
+  hasBuild_ = false;
 }
 
 void Fire::freeBuildTables() {
@@ -174,6 +175,7 @@ void FireBuild::run() {
   f.freeBuildTables();
   f.builtTime_ = skipped() ? FIRE_NEVER_BUILT : p.time;
   f.builtMode_ = mode;
+  f.hasBuild_ = true;
 }
 
 // Worker threads each take one range of the work; the calling thread waits.

@@ -21,7 +21,10 @@ cNoise& threadNoise() {
 void Fire::Shade(ShadeContext& sc, const Point3& p0In, const Point3& p1In, Color& color,
                  Color& trans, bool isBG) {
   const FireFrameParams& p = params_;
-  if (!p.renderAtmosphere || builtTime_ == FIRE_NEVER_BUILT || stepwiseActive_) return;
+  // The frame shades the build that Update handed to the casters, even when
+  // the renderer's own evaluation of a listed node has since marked it for
+  // rebuilding.
+  if (!p.renderAtmosphere || !hasBuild_ || stepwiseActive_) return;
   RenderGlobalContext* rc = sc.globContext;
 
   // Preparation for this camera, once per change. Every ray checks the

@@ -49,7 +49,8 @@ void Bitmap::Resize(int width, int height) {
 }
 
 void Bitmap::GetPixels64(int x, int y, int count, Color64* out) const {
-  auto word = [](float v) { return uint16_t(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f); };
+  // NaN reads as 0.
+  auto word = [](float v) { return uint16_t((v > 0 ? std::min(v, 1.0f) : 0.0f) * 65535.0f + 0.5f); };
   for (int i = 0; i < count; ++i) {
     const RGBA& p = Pixel(x + i, y);
     out[i] = {word(p.r), word(p.g), word(p.b), word(p.a)};

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -321,6 +323,98 @@ TEST_F(RendererTest, RenderEffectsRunAfterTheFrameEndedWithTheChannelsTheyAskFor
   EXPECT_EQ(effect->atmosEventsSeen, 4u);  // begin, update, shade, end
   EXPECT_EQ(effect->channels, GB_CHAN_RENDERED | GB_CHAN_MTL_ID);
   EXPECT_EQ(static_cast<uint8_t*>(bm.GetChannel(GB_CHAN_MTL_ID))[0], 7);
+}
+
+// Asks for the optional surface channels.
+class SurfaceChannelsEffect : public Effect {
+ public:
+  uint32_t GBufferChannelsRequired(TimeValue) override { return GB_CHAN_UV | GB_CHAN_REALPIX | GB_CHAN_COLOR; }
+};
+
+TEST_F(RendererTest, SurfaceChannelsThatEffectsAskForHoldTheShadedSurface) {
+  AddPlane(50, 0xFFFFFF);
+  AddTopCamera(100);
+  AddSun(0, Color(1.5f, 0.5f, 0.25f), 1);
+  scene().AddAtmosphere(new RecordingAtmos(Color(0.0f, 0.0f, 0.5f)));
+  scene().AddEffect(new SurfaceChannelsEffect);
+  Bitmap bm = Render(8, 8);
+  ASSERT_EQ(bm.ChannelsPresent(), GB_CHAN_RENDERED | GB_CHAN_UV | GB_CHAN_REALPIX | GB_CHAN_COLOR);
+  const auto* uv = static_cast<const Point2*>(bm.GetChannel(GB_CHAN_UV));
+  const auto* real = static_cast<const RealPixel*>(bm.GetChannel(GB_CHAN_REALPIX));
+  const auto* col = static_cast<const uint8_t*>(bm.GetChannel(GB_CHAN_COLOR));
+  // Pixel centres 4.5 and 2.5 lie 6.25 and -18.75 units from the plane's centre.
+  const size_t i = 4 * 8 + 4;
+  EXPECT_NEAR(uv[i].x, 0.625f, 1e-5f);
+  EXPECT_NEAR(uv[i].y, 0.375f, 1e-5f);
+  EXPECT_NEAR(uv[2 * 8 + 2].x, 0.125f, 1e-5f);
+  // The non-clamped colour keeps the red beyond 1 that the atmosphere passed on.
+  const RGBA p = bm.Pixel(4, 4);
+  ASSERT_GT(p.r, 1.0f);
+  const Color expanded = ExpandRealPixel(real[i]);
+  EXPECT_NEAR(expanded.r, p.r, p.r / 128);
+  EXPECT_NEAR(expanded.b, p.b, p.r / 128);
+  EXPECT_EQ(col[3 * i], 255);  // clamped
+  EXPECT_EQ(col[3 * i + 2], uint8_t(uint16_t(std::min(p.b, 1.0f) * 65535 + 0.5f) >> 8));
+  // The background has none of them.
+  EXPECT_EQ(uv[0], Point2());
+  EXPECT_EQ(real[0], RealPixel());
+  EXPECT_EQ(col[0] + col[1] + col[2], 0);
+}
+
+// Writes its tag over the previous effect's, and says what it found.
+class OrderEffect : public Effect {
+ public:
+  explicit OrderEffect(uint8_t tag) : tag_(tag) {}
+  uint32_t GBufferChannelsRequired(TimeValue) override { return GB_CHAN_MTL_ID; }
+  void Apply(TimeValue, Bitmap* bm, RenderGlobalContext*, CheckAbortCallback* abort) override {
+    uint8_t* mtl = static_cast<uint8_t*>(bm->GetChannel(GB_CHAN_MTL_ID));
+    found = mtl[0];
+    mtl[0] = tag_;
+    if (stopHere) {
+      stopHere();
+      aborted = abort && abort->Progress(0, bm->Height());
+    }
+  }
+  std::function<void()> stopHere;
+  int found = -1;
+  bool aborted = false;
+
+ private:
+  uint8_t tag_;
+};
+
+// Cancels once the test asks, as Ctrl-C does.
+class CancelOnRequest : public RenderObserver {
+ public:
+  bool Cancelled() override { return requested; }
+  std::atomic<bool> requested{false};
+};
+
+TEST_F(RendererTest, RenderEffectsRunInTheScenesOrderAndStopWhenTheirAbortSaysSo) {
+  AddPlane(50);
+  AddTopCamera(100);
+  auto* first = new OrderEffect(3);
+  auto* second = new OrderEffect(5);
+  auto* third = new OrderEffect(9);
+  scene().AddEffect(first);
+  scene().AddEffect(second);
+  scene().AddEffect(third);
+  Bitmap bm = Render(8, 8);
+  EXPECT_EQ(first->found, 0);
+  EXPECT_EQ(second->found, 3);
+  EXPECT_EQ(third->found, 5);
+  EXPECT_EQ(static_cast<uint8_t*>(bm.GetChannel(GB_CHAN_MTL_ID))[0], 9);
+
+  // A stop asked for while the second effect runs: its abort callback says
+  // so, and the third effect does not run.
+  CancelOnRequest observer;
+  second->stopHere = [&] { observer.requested = true; };
+  third->found = -1;
+  RenderParams s;
+  s.width = s.height = 8;
+  EXPECT_EQ(renderer.Render(scene(), 0, s, bm, &observer), RenderStatus::Cancelled);
+  EXPECT_TRUE(second->aborted);
+  EXPECT_EQ(third->found, -1);
 }
 
 TEST_F(RendererTest, ACancelledFrameStillEndsItsAtmosphericsAndSkipsTheEffects) {

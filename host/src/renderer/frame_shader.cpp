@@ -39,12 +39,33 @@ void FrameShader::ShadePixel(int x, int y, ShadeContext& sc) const {
     sc.normal = n;
     sc.node = geometry_.Nodes()[hit.node];
     color = Color::FromRGB(sc.node->GetWireColor()) * lights_.Diffuse(sc);
-    out_.ZChannel()[index] = p1.z;
-    out_.ObjectIdChannel()[index] = uint16_t(hit.node + 1);
-    out_.NormalChannel()[index] = n;
-    out_.CoverageChannel()[index] = 255;
+    channels_.z[index] = p1.z;
+    channels_.objectId[index] = uint16_t(hit.node + 1);
+    channels_.normal[index] = n;
+    channels_.coverage[index] = 255;
+    if (channels_.uv) channels_.uv[index] = hit.uv;
   }
   for (Atmospheric* atmos : atmospherics_) atmos->Shade(sc, origin, p1, color, trans, isBG);
   float alpha = isBG ? 1.0f - (trans.r + trans.g + trans.b) / 3.0f : 1.0f;
   out_.Pixel(x, y) = {color.r, color.g, color.b, alpha};
+  // The colour channels hold the surface as seen through the atmospherics.
+  if (isBG) return;
+  if (channels_.realPixel) channels_.realPixel[index] = MakeRealPixel(color.r, color.g, color.b);
+  if (channels_.color) {
+    Color64 c;
+    out_.GetPixels64(x, y, 1, &c);
+    uint8_t* px = channels_.color + 3 * index;
+    px[0] = uint8_t(c.r >> 8), px[1] = uint8_t(c.g >> 8), px[2] = uint8_t(c.b >> 8);
+  }
+}
+
+FrameShader::Channels::Channels(Bitmap& bm)
+    : z(bm.ZChannel()),
+      objectId(bm.ObjectIdChannel()),
+      normal(bm.NormalChannel()),
+      coverage(bm.CoverageChannel()),
+      uv(static_cast<Point2*>(bm.GetChannel(GB_CHAN_UV))),
+      realPixel(static_cast<RealPixel*>(bm.GetChannel(GB_CHAN_REALPIX))),
+      color(static_cast<uint8_t*>(bm.GetChannel(GB_CHAN_COLOR))) {
+  if (!z || !objectId || !normal || !coverage) throw RenderError("the frame lacks the channels every render writes");
 }

@@ -15,7 +15,7 @@ class FrameShader {
   FrameShader(RenderGlobalContext& gc, const SceneGeometry& geometry, const LightSet& lights,
               const std::vector<Atmospheric*>& atmospherics, const Color& background, Bitmap& out)
       : gc_(gc), geometry_(geometry), lights_(lights), atmospherics_(atmospherics),
-        background_(background), out_(out) {}
+        background_(background), out_(out), channels_(out) {}
 
   /// Shades row y from left to right; `sc` is the calling thread's own.
   void ShadeRow(int y, ShadeContext& sc) const;
@@ -28,4 +28,16 @@ class FrameShader {
   const std::vector<Atmospheric*>& atmospherics_;
   Color background_;
   Bitmap& out_;
+  // The G-buffer channels written per pixel; the optional ones are null
+  // unless a render effect asked for them.
+  struct Channels {
+    explicit Channels(Bitmap& bm);
+    float* z;
+    uint16_t* objectId;
+    Point3* normal;
+    uint8_t* coverage;
+    Point2* uv;
+    RealPixel* realPixel;
+    uint8_t* color;
+  } channels_;
 };

@@ -10,13 +10,28 @@
 
 namespace {
 
-// The world-space triangles of a mesh that render (hidden faces do not).
-void WorldTriangles(const Mesh& mesh, const Matrix3* tm, std::vector<Point3>& verts, std::vector<Face>& faces) {
+// The world-space triangles of a mesh that render (hidden faces do not),
+// with their corners' texture coordinates when every face has them.
+void WorldTriangles(const Mesh& mesh, const Matrix3* tm, std::vector<Point3>& verts, std::vector<Face>& faces,
+                    std::vector<Point2>& uvs) {
   verts.resize(mesh.verts.size());
   for (size_t i = 0; i < verts.size(); ++i) verts[i] = tm ? mesh.verts[i] * *tm : mesh.verts[i];
   faces.clear();
-  for (const Face& f : mesh.faces)
-    if (!(f.flags & FACE_HIDDEN)) faces.push_back(f);
+  uvs.clear();
+  bool mapped = mesh.HasTVFaces();
+  for (size_t f = 0; f < mesh.faces.size(); ++f) {
+    if (mesh.faces[f].flags & FACE_HIDDEN) continue;
+    faces.push_back(mesh.faces[f]);
+    for (int k = 0; mapped && k < 3; ++k) {
+      const uint32_t t = mesh.tvFace[f].t[k];
+      if (t >= mesh.tVerts.size()) {
+        mapped = false;  // a texture face past the texture vertices: no coordinates at all
+        break;
+      }
+      uvs.push_back({mesh.tVerts[t].x, mesh.tVerts[t].y});
+    }
+  }
+  if (!mapped) uvs.clear();
 }
 
 Point3 FaceCross(const std::vector<Point3>& v, const Face& f) {
@@ -54,6 +69,7 @@ SceneGeometry::SceneGeometry(RTCDevice device, Scene& scene, TimeValue t) {
   rtcSetSceneFlags(scene_, RTC_SCENE_FLAG_ROBUST);
   std::vector<Point3> verts;
   std::vector<Face> faces;
+  std::vector<Point2> uvs;
   for (int i = 0; i < scene.NumNodes(); ++i) {
     INode* node = scene.GetNode(i);
     if (!node || node->IsHidden()) continue;
@@ -62,7 +78,7 @@ SceneGeometry::SceneGeometry(RTCDevice device, Scene& scene, TimeValue t) {
     if (!obj || obj->SuperClassID() != GEOMOBJECT_CLASS_ID || !obj->CanConvertToType(triObjectClassID)) continue;
     Object* converted = obj->ConvertToType(t, triObjectClassID);
     if (!converted) continue;
-    WorldTriangles(static_cast<TriObject*>(converted)->GetMesh(), os.GetTM(), verts, faces);
+    WorldTriangles(static_cast<TriObject*>(converted)->GetMesh(), os.GetTM(), verts, faces, uvs);
     if (converted != obj) DiscardPipelineTemp(converted, t);
     if (faces.empty()) continue;
 
@@ -75,6 +91,7 @@ SceneGeometry::SceneGeometry(RTCDevice device, Scene& scene, TimeValue t) {
       data.faceNormals[f] = cross[f].Normalize();
     }
     data.cornerNormals = CornerNormals(verts, faces, cross);
+    data.cornerUVs = uvs;
 
     RTCGeometry geom = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
     auto* v = static_cast<float*>(rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
@@ -131,5 +148,10 @@ bool SceneGeometry::Intersect(const Point3& origin, const Point3& dir, SurfaceHi
   hit.faceNormal = m.faceNormals[rh.hit.primID];
   hit.normal = (n[0] * (1.0f - u - v) + n[1] * u + n[2] * v).Normalize();
   if (hit.normal == Point3()) hit.normal = hit.faceNormal;
+  hit.uv = Point2();
+  if (!m.cornerUVs.empty()) {
+    const Point2* c = &m.cornerUVs[size_t(rh.hit.primID) * 3];
+    hit.uv = c[0] * (1.0f - u - v) + c[1] * u + c[2] * v;
+  }
   return true;
 }

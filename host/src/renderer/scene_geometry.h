@@ -18,6 +18,7 @@ struct SurfaceHit {
   int node = -1;    ///< index into SceneGeometry::Nodes()
   Point3 normal;    ///< unit shading normal (world space, not yet turned to the viewer)
   Point3 faceNormal;  ///< unit geometric normal (world space)
+  Point2 uv;          ///< texture coordinates (u, v); zero for a mesh without them
 };
 
 class SceneGeometry {
@@ -39,6 +40,7 @@ class SceneGeometry {
     int node;
     std::vector<Point3> cornerNormals;  // three per triangle
     std::vector<Point3> faceNormals;
+    std::vector<Point2> cornerUVs;  // three per triangle; empty without texture faces
   };
   RTCScene scene_ = nullptr;
   std::vector<INode*> nodes_;

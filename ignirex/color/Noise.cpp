@@ -13,17 +13,38 @@ namespace {
 constexpr uint32_t kMultiplier = 214013u;
 constexpr uint32_t kIncrement = 2531011u;
 
+// No octave sum runs more whole octaves than this, whatever the level count;
+// it matters only when the amplitude does not fade (|smooth| >= 1), because
+// fading octaves stop on their own (`settled`).
+constexpr int MAX_OCTAVES = 1000;
+
+// |noise4| stays below 2.61 (three unit gradient components over offsets of at
+// most 1, times 0.87); the bound leaves room for the rounding of amp * noise.
+constexpr float NOISE_BOUND = 4.0f;
+
+// Whether no octave of amplitude |amp| or less can change the float `sum`:
+// every such term is below half the spacing of floats around the sum
+// (2^-26 of it is a quarter of the smaller spacing, even at a power of two).
+bool settled(float sum, float amp) {
+  return amp == 0.0f || std::fabs(amp) * (NOISE_BOUND * 0x1p26f) < std::fabs(sum);
+}
+
 // Sum of whole octaves, then the fractional rest weighted by what is left of
 // the level count. The time coordinate is multiplied by timeGrowth per octave.
+// The sum ends early where later octaves cannot change it: once a fading
+// amplitude is settled, once the amplitude overflows, or at MAX_OCTAVES.
 float octaveSum(Point3 p, float t, float levels, float gap, float smooth, float timeGrowth) {
+  const bool fading = std::fabs(smooth) <= 1.0f;
   float size = 1.0f, amp = 1.0f, timeScale = 1.0f, sum = 0.0f;
   float left = levels;
-  while (left >= 1.0f) {
+  for (int octave = 0; left >= 1.0f; ++octave) {
+    if (octave == MAX_OCTAVES || (fading && settled(sum, amp))) return sum;
     sum += amp * noise4(p * size, t * timeScale);
     size *= gap;
     amp *= smooth;
     timeScale *= timeGrowth;
     left -= 1.0f;
+    if (!std::isfinite(amp)) return sum;
   }
   if (left > 0.0f) sum += left * amp * noise4(p * size, t * timeScale);
   return sum;

@@ -1,4 +1,5 @@
 // The frame snapshot: every parameter read at one time, clamped and derived.
+#include <algorithm>
 #include <cmath>
 
 #include "color/ColorField.h"
@@ -7,10 +8,22 @@
 #include "host/class_directory.h"
 
 namespace {
+// Level counts from this on have no fraction left, and no fractal runs that
+// many levels; the reduction below starts from here so that taking off 1 is exact.
+constexpr float LEVELS_CEILING = 16777216.0f;  // 2^24
+
 // Fewer levels while gap^levels exceeds a million: finer octaves would be
-// smaller than anything the march can resolve.
+// smaller than anything the march can resolve. Whole levels come off one at a
+// time; far above the limit the same whole levels come off in one jump first.
 float reducedLevels(float levels, float gap) {
-  while (std::pow(double(gap), double(levels)) > 1000000.0) levels -= 1;
+  if (!(levels > 0)) return 0;  // the loop only lowers it, and negative becomes 0
+  levels = std::min(levels, LEVELS_CEILING);
+  constexpr double LIMIT = 1000000.0;
+  if (gap > 1) {
+    const double over = std::floor(double(levels) - std::log(LIMIT) / std::log(double(gap))) - 1;
+    if (over >= 1) levels = float(double(levels) - over);
+  }
+  while (std::pow(double(gap), double(levels)) > LIMIT) levels -= 1;
   return levels < 0 ? 0 : levels;
 }
 
@@ -45,8 +58,7 @@ void Fire::LoadFrameParams(TimeValue t, int slot) {
   p.time = t;
   p.timeSec = float(t) * 0.001f;
   p.stepSize = nonNegative(f(PB_STEP_SIZE, 1));
-  p.smoothSteps = i(PB_SMOOTH_STEPS, 5);
-  if (p.smoothSteps < 1) p.smoothSteps = 1;
+  p.smoothSteps = clamp(i(PB_SMOOTH_STEPS, 5), 1, MAX_SMOOTH_STEPS);
   p.invSmoothSteps = 1.0f / float(p.smoothSteps);
   p.brightness = nonNegative(f(PB_BRIGHTNESS, 0.2f));
   p.density = nonNegative(f(PB_DENSITY, 0.1f));

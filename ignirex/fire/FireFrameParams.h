@@ -9,6 +9,11 @@
 
 class cPal;
 
+/// The most sub-steps the march takes per step (the panel's limit): between
+/// two samples the values are interpolated linearly, so finer sub-steps only
+/// cost time, and a count from a file must not turn one ray into hours.
+constexpr int MAX_SMOOTH_STEPS = 1000;
+
 struct FireFrameParams {
   TimeValue time = 0;
   float timeSec = 0;

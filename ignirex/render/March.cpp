@@ -11,9 +11,18 @@
 namespace {
 constexpr int MAX_LIST = 4999;
 
-Color clamp01(const Color& c) {
-  return Color(clamp(c.r, 0.0f, 1.0f), clamp(c.g, 0.0f, 1.0f), clamp(c.b, 0.0f, 1.0f));
-}
+// The largest sample index a ray may reach: index differences and the loop's
+// last increments stay within an int.
+constexpr double MAX_SAMPLE_INDEX = 536870912.0;  // 2^29
+
+// A channel clamped to [0, 1], where NaN counts as 0: a palette colour of 0
+// times an emission that overflowed to infinity (0 * inf) adds no light.
+float unit(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }
+
+// The colour c times s, each channel clamped by `unit`. Every emitted and
+// absorbed amount passes through here, so the march's colour and
+// transmittance stay finite whatever the parameters.
+Color scaledUnit(const Color& c, float s) { return Color(unit(c.r * s), unit(c.g * s), unit(c.b * s)); }
 
 float average(const Color& c) { return (c.r + c.g + c.b) / 3; }
 
@@ -41,8 +50,10 @@ void marchFire(const FireFrameParams& p, SegmentHits& hits, cNoise& noise, bool 
   const float stepParam = p.stepSize / len;
   if (!(stepParam > 0) || !std::isfinite(stepParam)) return;
   const Point3 step = hits.dir * stepParam;
-  const int i0 = int(std::floor(hits.tFirst / stepParam));
-  const int i1 = int(std::floor(hits.tLast / stepParam));
+  const double first = std::floor(double(hits.tFirst / stepParam));
+  const double last = std::floor(double(hits.tLast / stepParam));
+  if (!(std::fabs(first) <= MAX_SAMPLE_INDEX && std::fabs(last) <= MAX_SAMPLE_INDEX)) return;
+  const int i0 = int(first), i1 = int(last);
   const float end = hits.tLast / stepParam;
   if (i1 - i0 <= 0) return;
 
@@ -206,10 +217,10 @@ void marchFire(const FireFrameParams& p, SegmentHits& hits, cNoise& noise, bool 
       if (pos > end) L = L * (1 - (pos - end) * float(S));
       Color emitted, absorbed;
       if (prev.D >= 0) {
-        emitted = clamp01(cColorField::lookup(X, prev.H, p.palettes[0], p.palettes[1], p.time, 1) *
-                          (E * p.brightness * L));
-        absorbed = clamp01(cColorField::lookup(X, prev.H, p.palettes[2], p.palettes[3], p.time, 1) *
-                           (E * p.density * L));
+        emitted = scaledUnit(cColorField::lookup(X, prev.H, p.palettes[0], p.palettes[1], p.time, 1),
+                             E * p.brightness * L);
+        absorbed = scaledUnit(cColorField::lookup(X, prev.H, p.palettes[2], p.palettes[3], p.time, 1),
+                              E * p.density * L);
       }
       const Color oldColor = color, oldTrans = trans;
       color = Color(color.r + emitted.r * trans.r, color.g + emitted.g * trans.g,

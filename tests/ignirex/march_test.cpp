@@ -162,3 +162,41 @@ TEST_F(OneFlame, EmptyHitListsChangeNothing) {
   EXPECT_EQ(m.color, Color(0, 0, 0));
   EXPECT_EQ(m.trans, Color(1, 1, 1));
 }
+
+// Parameters far beyond the panel's ranges: the march hands back finite
+// colours and a transmittance in [0, 1], and ends.
+TEST_F(OneFlame, ExtremeParametersGiveFiniteResults) {
+  struct Case {
+    const char* what;
+    void (*set)(FireFrameParams&);
+  };
+  const Case cases[] = {
+      // Full emission over long sub-steps: times brightness it overflows.
+      {"brightness 3.4e38",
+       [](FireFrameParams& q) { q.brightness = 3.4e38f, q.stepSize = 10, q.affectBrightnessStart = 0; }},
+      {"density 3.4e38",
+       [](FireFrameParams& q) { q.density = 3.4e38f, q.stepSize = 10, q.affectBrightnessStart = 0; }},
+      {"colour level smooth 1e30",
+       [](FireFrameParams& q) { q.colorSmooth = 1e30f, q.colorLevels = 3, q.colorGap = 2; }},
+      {"Plasmatic, amplitude 3.4e38",
+       [](FireFrameParams& q) { q.colorFractalType = FRACTAL_PLASMATIC, q.colorSmooth = 3.4e38f; }},
+      {"by value, colour level smooth 1e30",
+       [](FireFrameParams& q) { q.colorInterpolation = 1, q.colorSmooth = 1e30f; }},
+      {"low bound = high bound, smooth 1e30",
+       [](FireFrameParams& q) { q.highBoundStart = 0, q.colorSmooth = 1e30f; }},
+      {"step size 1e-30", [](FireFrameParams& q) { q.stepSize = 1e-30f; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FireFrameParams defaults = p;
+    c.set(p);
+    for (float z : {0.5f, 1.0f, 3.0f, 6.0f}) {
+      MarchResult m = march(Point3(-20, 0.3f, z), Point3(40, 0, 0), true);
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(std::isfinite(m.color[k]) && m.color[k] >= 0) << "z " << z << ": " << m.color[k];
+        EXPECT_TRUE(m.trans[k] >= 0 && m.trans[k] <= 1) << "z " << z << ": " << m.trans[k];
+      }
+    }
+    p = defaults;
+  }
+}

@@ -91,10 +91,16 @@ void Fire::Shade(ShadeContext& sc, const Point3& p0In, const Point3& p1In, Color
     const Point3 depth = sc.PointFrom(m.depthPoint, REF_WORLD);
     pixels_.recordDepth(pixel.x, pixel.y, depth.z, m.heat, m.colorPos);
   }
+  // The alpha controls scale the fire's own opacity around the base level
+  // (multiplier m, base 0: 1 - trans' = (1 - trans) * m), then the fire's
+  // transmittance attenuates the ray's. Multiplier 1 is the identity for any
+  // base, kept exact; NaN from infinite controls counts as 0.
   for (int k = 0; k < 3; ++k) {
-    float& tr = trans[k];
-    if (std::fabs(m.trans[k] - 1) > 1e-6f)
-      tr = clamp((tr - p.alphaBaseComplement) * p.alphaMultiplier + p.alphaBaseComplement, 0.0f, 1.0f);
-    tr *= m.trans[k];
+    float fireTrans = m.trans[k];
+    if (p.alphaMultiplier != 1 && std::fabs(fireTrans - 1) > 1e-6f) {
+      const float v = (fireTrans - p.alphaBaseComplement) * p.alphaMultiplier + p.alphaBaseComplement;
+      fireTrans = v > 0 ? (v < 1 ? v : 1) : 0;
+    }
+    trans[k] *= fireTrans;
   }
 }

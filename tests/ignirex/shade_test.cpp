@@ -70,23 +70,43 @@ TEST_F(ShadeTest, ShadowModeOnlyAttenuates) {
   EXPECT_NE(normalColor, Color(0.25f, 0.25f, 0.25f));
 }
 
-TEST_F(ShadeTest, AlphaControlsActOnTheTransmittanceOnly) {
-  Color c1(0, 0, 0), t1(1, 1, 1);
-  shade(c1, t1);
-  // Multiplier 1 and base 0: the fire's transmittance passes unchanged.
+// "Alpha multiplier" and "Alpha base level" scale the fire's own opacity
+// around the base: trans' = clamp((trans - (1 - base)) * multiplier + (1 - base)),
+// applied to the transmittance the march found, which then attenuates the ray's.
+TEST_F(ShadeTest, AlphaControlsScaleTheFiresOwnOpacity) {
+  Color plainColor(0, 0, 0), fireTrans(1, 1, 1);
+  shade(plainColor, fireTrans);
+  for (int k = 0; k < 3; ++k) ASSERT_LT(fireTrans[k], 0.99f) << "the pixel needs some fire";
+  struct Case {
+    float multiplier, base;
+  };
+  const Case cases[] = {{1, 0}, {3, 0}, {0, 0}, {3, 0.5f}, {0.5f, 0.5f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("multiplier " + std::to_string(c.multiplier) + " base " + std::to_string(c.base));
+    fire->SetPBValue(PB_ALPHA_MULTIPLIER, 0, c.multiplier);
+    fire->SetPBValue(PB_ALPHA_BASE_LEVEL, 0, c.base);
+    Interval valid = FOREVER;
+    fire->Update(0, valid);
+    for (float incoming : {1.0f, 0.8f}) {
+      Color color(0, 0, 0), trans(incoming, incoming, incoming);
+      shade(color, trans);
+      EXPECT_EQ(color, plainColor) << "the colour is composited before the alpha controls";
+      const float complement = 1 - c.base;
+      for (int k = 0; k < 3; ++k) {
+        const float scaled = clamp((fireTrans[k] - complement) * c.multiplier + complement, 0.0f, 1.0f);
+        EXPECT_FLOAT_EQ(trans[k], incoming * scaled) << "incoming " << incoming << ", channel " << k;
+      }
+      EXPECT_EQ(fire->pixelRecords().allColor(32, 24), plainColor) << "records see the plain fire";
+    }
+  }
+  // Multiplier 3 around base 0 triples the opacity; multiplier 0 removes it.
   fire->SetPBValue(PB_ALPHA_MULTIPLIER, 0, 3.0f);
+  fire->SetPBValue(PB_ALPHA_BASE_LEVEL, 0, 0.0f);
   Interval valid = FOREVER;
   fire->Update(0, valid);
-  Color c3(0, 0, 0), t3(1, 1, 1);
-  shade(c3, t3);
-  EXPECT_EQ(c3, c1) << "the colour is composited before the alpha controls";
-  // trans = clamp((1 - 1) * 3 + 1) * fire = fire: with a full incoming
-  // transmittance the multiplier has nothing to scale...
-  EXPECT_EQ(t3, t1);
-  // ...but an incoming transmittance below 1 is pushed further down.
-  Color c4(0, 0, 0), t4(0.8f, 0.8f, 0.8f);
-  shade(c4, t4);
-  EXPECT_LT(t4.r, 0.8f * t1.r);
+  Color color(0, 0, 0), trans(1, 1, 1);
+  shade(color, trans);
+  EXPECT_NEAR(1 - trans.r, std::min(3 * (1 - fireTrans.r), 1.0f), 1e-6f);
 }
 
 TEST_F(ShadeTest, RenderAtmosphereOffAndUnbuiltFiresLeaveTheRay) {

@@ -52,6 +52,9 @@ void Fire::Shade(ShadeContext& sc, const Point3& p0In, const Point3& p1In, Color
     }
   }
 
+  // No flames, no box: nothing along any ray, as when the box lies behind it.
+  if (bounds_.IsEmpty()) return;
+
   Point3 p0 = p0In, p1 = p1In;
   Box3 camBox = rc ? bounds_ * rc->worldToCam : bounds_;
   if (sc.ProjType() == PROJ_PARALLEL) {
@@ -59,7 +62,7 @@ void Fire::Shade(ShadeContext& sc, const Point3& p0In, const Point3& p1In, Color
       p0.z = camBox.pmax.z;
       p1.z = camBox.pmin.z;
     }
-  } else if (p0.z == 0 && !bounds_.IsEmpty()) {
+  } else if (p0.z == 0) {
     // A camera ray starts at the fire's nearest depth: move its start along
     // the ray to that plane (when the plane lies in front of the camera).
     const float zNear = camBox.pmax.z;

@@ -126,3 +126,22 @@ TEST_F(ShadeTest, HitSurfaceInFrontOfTheFireHidesIt) {
   EXPECT_EQ(color, Color(0.5f, 0.5f, 0.5f));
   EXPECT_EQ(trans, Color(1, 1, 1));
 }
+
+// A fire without flames has an empty box: every ray leaves as it came, as when
+// the box lies behind the ray; a bright pixel is not clamped to 1.
+TEST_F(ShadeTest, FireWithoutFlamesLeavesEveryRay) {
+  fire->SetPBValue(PB_NUMBER_OF_FLAMES, 0, 0);
+  Interval valid = FOREVER;
+  fire->Update(0, valid);
+  ASSERT_EQ(fire->segments().size(), 0u);
+  for (bool parallel : {false, true}) {
+    rc.projType = parallel ? PROJ_PARALLEL : PROJ_PERSPECTIVE;
+    for (bool background : {false, true}) {
+      Color color(2.5f, 3, 0.5f), trans(1, 0.5f, 1);
+      fire->RenderBegin(0, 0);
+      fire->Shade(sc, Point3(0, 0, 0), Point3(0, 0, -60), color, trans, background);
+      EXPECT_EQ(color, Color(2.5f, 3, 0.5f)) << "parallel " << parallel << " background " << background;
+      EXPECT_EQ(trans, Color(1, 0.5f, 1)) << "parallel " << parallel << " background " << background;
+    }
+  }
+}

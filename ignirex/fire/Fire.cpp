@@ -16,6 +16,7 @@
 #include "host/core.h"
 #include "host/diag.h"
 #include "host/node.h"
+#include "host/pixel_layers.h"
 #include "host/undo.h"
 #include "render/RayCasters.h"
 #include "render/ScanlineCaster.h"
@@ -103,6 +104,7 @@ void* Fire::GetInterface(uint32_t id) {
   if (id == FIRE_BUILD_INTERFACE) return static_cast<IFireBuild*>(this);
   if (id == NODE_PICKING_INTERFACE) return static_cast<INodePicking*>(this);
   if (id == FIRE_PRESETS_INTERFACE) return static_cast<IFirePresets*>(this);
+  if (id == ATMOS_PIXEL_LAYERS_INTERFACE) return static_cast<IAtmosPixelLayers*>(&pixels_);
   return Atmospheric::GetInterface(id);
 }
 

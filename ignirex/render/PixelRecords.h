@@ -10,8 +10,11 @@
 #include <mutex>
 
 #include "host/math.h"
+#include "host/pixel_layers.h"
 
-class PixelRecords {
+/// The camera-ray record is also what the fire offers the renderer as its
+/// compositing layers.
+class PixelRecords : public IAtmosPixelLayers {
  public:
   /// Sizes the records for a w × h image; `withDepth` adds the depth and
   /// coordinate records.
@@ -37,6 +40,12 @@ class PixelRecords {
   float depth(int x, int y) const;
   /// Heat and colour position at the depth point.
   Point2 coordinates(int x, int y) const;
+  int LayerWidth() const override { return width_; }
+  int LayerHeight() const override { return height_; }
+  void LayerPixel(int x, int y, Color& emitted, Color& opacity) const override {
+    emitted = cameraColor(x, y);
+    opacity = cameraOpacity(x, y);
+  }
   /// The per-pixel byte of the material effect.
   uint8_t* flags() { return flags_.get(); }
 

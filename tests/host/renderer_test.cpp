@@ -18,6 +18,8 @@
 #include "host/effect.h"
 #include "host/light.h"
 #include "host/node.h"
+#include "host/pixel_layers.h"
+#include "host/render_extras.h"
 #include "host/primitives.h"
 #include "host/scene.h"
 
@@ -432,6 +434,116 @@ TEST_F(RendererTest, ACancelledFrameStillEndsItsAtmosphericsAndSkipsTheEffects) 
   ASSERT_FALSE(atmos->events.empty());
   EXPECT_EQ(atmos->events.back(), "end");
   EXPECT_EQ(effect->applied, 0);
+}
+
+// Offers a layer whose values follow the sample column, to check their averages.
+class LayeredAtmos : public Atmospheric, public IAtmosPixelLayers {
+ public:
+  void* GetInterface(uint32_t id) override {
+    return id == ATMOS_PIXEL_LAYERS_INTERFACE ? static_cast<IAtmosPixelLayers*>(this) : nullptr;
+  }
+  int LayerWidth() const override { return 32; }
+  int LayerHeight() const override { return 32; }
+  void LayerPixel(int x, int y, Color& emitted, Color& opacity) const override {
+    emitted = Color(float(x), 2.0f, 0.0f);
+    opacity = Color(0.25f, 0.25f, float(y % 4 == 0));
+  }
+};
+
+struct AntiAliasTest : RendererTest {
+  // A 45-unit plane in a 100-unit top view of 8 × 8 pixels: its left edge
+  // at -22.5 crosses pixel column 2 ([-25, -12.5)), whose four sample
+  // columns lie at -23.4, -20.3, -17.2 and -14.1: three of them on the plane.
+  void SetUp() override {
+    AddPlane(45, 0xFFFFFF);
+    AddTopCamera(100);
+    AddSun(0, Color(1, 1, 1), 1);
+  }
+  RenderParams Params(int samples, int threads) {
+    RenderParams s;
+    s.width = s.height = 8;
+    s.samples = samples;
+    s.threads = threads;
+    s.background = Color(0.0f, 0.0f, 1.0f);
+    return s;
+  }
+};
+
+TEST_F(AntiAliasTest, EdgePixelsAverageTheirSamplesAndKeepTheNearestSurface) {
+  Bitmap bm;
+  ASSERT_EQ(renderer.Render(scene(), 0, Params(4, 3), bm), RenderStatus::Done);
+  ASSERT_EQ(bm.Width(), 8);
+  const RGBA edge = bm.Pixel(2, 4), inside = bm.Pixel(4, 4), outside = bm.Pixel(0, 4);
+  EXPECT_FLOAT_EQ(edge.r, 0.75f * inside.r);
+  EXPECT_FLOAT_EQ(edge.b, 0.75f * inside.b + 0.25f * outside.b);
+  EXPECT_FLOAT_EQ(edge.a, 0.75f);  // the background is transparent without atmospherics
+  EXPECT_EQ(bm.CoverageChannel()[4 * 8 + 2], 191);  // 0.75 · 255, rounded
+  EXPECT_EQ(bm.ZChannel()[4 * 8 + 2], bm.ZChannel()[4 * 8 + 4]);
+  EXPECT_EQ(bm.ObjectIdChannel()[4 * 8 + 2], 1);
+  EXPECT_EQ(bm.ObjectIdChannel()[4 * 8 + 1], 0);
+}
+
+TEST_F(AntiAliasTest, SampledFramesAreTheSameBitsOnAnyThreadCount) {
+  scene().AddAtmosphere(new FogAtmos);
+  Bitmap one, many;
+  ASSERT_EQ(renderer.Render(scene(), 0, Params(3, 1), one), RenderStatus::Done);
+  ASSERT_EQ(renderer.Render(scene(), 0, Params(3, 7), many), RenderStatus::Done);
+  EXPECT_EQ(std::memcmp(one.Pixels().data(), many.Pixels().data(), one.Pixels().size() * sizeof(RGBA)), 0);
+  EXPECT_EQ(std::memcmp(one.ZChannel(), many.ZChannel(), 64 * sizeof(float)), 0);
+  // One sample is the plain render.
+  Bitmap plain = Render(8, 8, 2, Color(0.0f, 0.0f, 1.0f));
+  Bitmap single;
+  ASSERT_EQ(renderer.Render(scene(), 0, Params(1, 5), single), RenderStatus::Done);
+  EXPECT_EQ(std::memcmp(plain.Pixels().data(), single.Pixels().data(), 64 * sizeof(RGBA)), 0);
+}
+
+TEST_F(AntiAliasTest, ExtrasNameWhatCoversEachPixel) {
+  auto* fog = new RecordingAtmos(Color());  // halves the transmittance: opacity 0.5
+  fog->SetInstanceName("Haze");
+  scene().AddAtmosphere(fog);
+  auto* layered = new LayeredAtmos;
+  layered->SetInstanceName("Layered");
+  scene().AddAtmosphere(layered);
+  RenderParams s = Params(4, 2);
+  s.extras = RENDER_EXTRA_COVERAGE | RENDER_EXTRA_ATMOS_LAYERS;
+  Bitmap bm;
+  RenderExtras extras;
+  ASSERT_EQ(renderer.Render(scene(), 0, s, bm, nullptr, &extras), RenderStatus::Done);
+  EXPECT_EQ(extras.nodeNames, (std::vector<std::string>{"Plane"}));
+  EXPECT_EQ(extras.id[4 * 8 + 2], 1);
+  EXPECT_EQ(extras.id[4 * 8 + 1], 0);
+  const CoverageMatte& m = extras.coverage;
+  ASSERT_EQ(m.names, (std::vector<std::string>{"Plane", "Haze", "Layered"}));
+  // The edge pixel: the haze (in front) holds half of every sample, the
+  // plane half of the three quarters it fills; the layered effect is clear.
+  const CoverageEntry* e = m.Pixel(2, 4, 8);
+  EXPECT_EQ(e[0].name, 1);
+  EXPECT_FLOAT_EQ(e[0].coverage, 0.5f);
+  EXPECT_EQ(e[1].name, 0);
+  EXPECT_FLOAT_EQ(e[1].coverage, 0.375f);
+  EXPECT_EQ(e[2].name, -1);
+  const CoverageEntry* bg = m.Pixel(0, 0, 8);
+  EXPECT_EQ(bg[0].name, 1);
+  EXPECT_EQ(bg[1].name, -1);
+  // Only the effect that offers layers has them, averaged over the samples.
+  ASSERT_EQ(extras.atmosLayers.size(), 1u);
+  const AtmosphereLayer& layer = extras.atmosLayers[0];
+  EXPECT_EQ(layer.name, "Layered");
+  EXPECT_FLOAT_EQ(layer.emitted[4 * 8 + 2].r, 9.5f);  // sample columns 8..11
+  EXPECT_FLOAT_EQ(layer.emitted[4 * 8 + 2].g, 2.0f);
+  EXPECT_FLOAT_EQ(layer.opacity[4 * 8 + 2].b, 0.25f);  // one sample row in four
+}
+
+TEST_F(AntiAliasTest, SampleCountsOutsideTheRangeAreRefused) {
+  Bitmap bm;
+  for (int samples : {0, -3, RENDER_MAX_SAMPLES + 1}) {
+    try {
+      renderer.Render(scene(), 0, Params(samples, 1), bm);
+      ADD_FAILURE() << samples;
+    } catch (const RenderError& e) {
+      EXPECT_NE(std::string(e.what()).find("samples " + std::to_string(samples)), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST_F(RendererTest, UnrenderableScenesAreRefused) {

@@ -1,7 +1,10 @@
 #pragma once
 /// \file The host renderer: a CPU ray caster for one frame at a time.
 ///
-/// One ray per pixel through the pixel's centre. A ray that hits a mesh is
+/// One ray per pixel through the pixel's centre, or with anti-aliasing
+/// n × n rays on a regular grid inside the pixel: the frame is then shaded
+/// (atmospherics included) and post-processed by the render effects at
+/// n times the size, and brought down to its pixels with a box filter. A ray that hits a mesh is
 /// shaded with Lambert from every light (the host's and plug-in lights,
 /// through ObjLightDesc) with the node's wire colour as the surface colour;
 /// a ray that hits nothing gets the background colour. Every active
@@ -25,6 +28,7 @@
 
 class INode;
 class Scene;
+struct RenderExtras;
 
 /// How to render a frame.
 struct RenderParams {
@@ -35,7 +39,14 @@ struct RenderParams {
   Color background;
   /// The camera node; null: the first node (in scene order) holding a camera.
   INode* camera = nullptr;
+  /// Samples per pixel along each axis (1 to RENDER_MAX_SAMPLES).
+  int samples = 1;
+  /// The RenderExtra bits of what to make beside the image.
+  uint32_t extras = 0;
 };
+
+/// The most samples per pixel along an axis.
+constexpr int RENDER_MAX_SAMPLES = 16;
 
 /// Watches a frame; RowsBegin and RowsDone come on the thread that called Render.
 class RenderObserver {
@@ -81,8 +92,10 @@ class Renderer {
   /// cancelled frame still ends its effects, skips the render
   /// effects and leaves `out` unfinished. Throws RenderError when the scene
   /// cannot be rendered.
+  /// `extras`, when given, receives the node ids and names and what
+  /// settings.extras asks for (host/render_extras.h).
   RenderStatus Render(Scene& scene, TimeValue t, const RenderParams& settings, Bitmap& out,
-                      RenderObserver* observer = nullptr);
+                      RenderObserver* observer = nullptr, RenderExtras* extras = nullptr);
 
  private:
   struct Impl;

@@ -1,9 +1,12 @@
 #include "frame_shader.h"
 
+#include <algorithm>
+
 #include "host/atmospheric.h"
 #include "host/node.h"
 #include "host/renderer.h"
 #include "light_set.h"
+#include "sample_resolve.h"
 #include "scene_geometry.h"
 
 void FrameShader::ShadeRow(int y, ShadeContext& sc) const {
@@ -45,7 +48,17 @@ void FrameShader::ShadePixel(int x, int y, ShadeContext& sc) const {
     channels_.coverage[index] = 255;
     if (channels_.uv) channels_.uv[index] = hit.uv;
   }
-  for (Atmospheric* atmos : atmospherics_) atmos->Shade(sc, origin, p1, color, trans, isBG);
+  if (record_) record_->node[index] = isBG ? 0 : uint16_t(hit.node + 1);
+  float* opacity = record_ && !record_->atmosOpacity.empty() ? &record_->atmosOpacity[index * atmospherics_.size()] : nullptr;
+  for (Atmospheric* atmos : atmospherics_) {
+    const float before = (trans.r + trans.g + trans.b) / 3;
+    atmos->Shade(sc, origin, p1, color, trans, isBG);
+    if (opacity) {
+      // The share of what came through that this effect held back; NaN counts as 0.
+      const float o = before > 0 ? 1 - (trans.r + trans.g + trans.b) / 3 / before : 0;
+      *opacity++ = o > 0 ? std::min(o, 1.0f) : 0.0f;
+    }
+  }
   float alpha = isBG ? 1.0f - (trans.r + trans.g + trans.b) / 3.0f : 1.0f;
   out_.Pixel(x, y) = {color.r, color.g, color.b, alpha};
   // The colour channels hold the surface as seen through the atmospherics.

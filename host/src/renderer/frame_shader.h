@@ -9,6 +9,7 @@
 class Atmospheric;
 class LightSet;
 class SceneGeometry;
+struct SampleRecord;
 
 class FrameShader {
  public:
@@ -19,6 +20,9 @@ class FrameShader {
 
   /// Shades row y from left to right; `sc` is the calling thread's own.
   void ShadeRow(int y, ShadeContext& sc) const;
+  /// Also notes each pixel's node and, when its opacity list is sized, the
+  /// atmospherics' opacities (for the compositing extras).
+  void RecordSamples(SampleRecord* record) { record_ = record; }
 
  private:
   void ShadePixel(int x, int y, ShadeContext& sc) const;
@@ -40,4 +44,5 @@ class FrameShader {
     RealPixel* realPixel;
     uint8_t* color;
   } channels_;
+  SampleRecord* record_ = nullptr;
 };

@@ -16,13 +16,16 @@
 #include "host/camera.h"
 #include "host/core.h"
 #include "host/node.h"
+#include "host/render_extras.h"
 #include "host/scene.h"
 #include "light_set.h"
 #include "render_effects.h"
+#include "sample_resolve.h"
 #include "scene_geometry.h"
 
 struct Renderer::Impl {
   RTCDevice device = nullptr;
+  Bitmap samples;  // the frame at n × n samples per pixel, when anti-aliased
 };
 
 namespace {
@@ -123,19 +126,32 @@ Renderer::~Renderer() {
 }
 
 RenderStatus Renderer::Render(Scene& scene, TimeValue t, const RenderParams& settings, Bitmap& out,
-                              RenderObserver* observer) {
+                              RenderObserver* observer, RenderExtras* extras) {
   if (settings.width <= 0 || settings.height <= 0)
     throw RenderError("the image size " + std::to_string(settings.width) + "x" +
                       std::to_string(settings.height) + " is empty");
+  const int n = settings.samples;
+  if (n < 1 || n > RENDER_MAX_SAMPLES)
+    throw RenderError("samples " + std::to_string(n) + " per pixel side is outside 1 to " +
+                      std::to_string(RENDER_MAX_SAMPLES));
+  // The shaded grid: n × n samples per pixel.
+  const int64_t fineWidth = int64_t(settings.width) * n, fineHeight = int64_t(settings.height) * n;
+  if (fineWidth > INT32_MAX || fineHeight > INT32_MAX)
+    throw RenderError("the image size " + std::to_string(settings.width) + "x" + std::to_string(settings.height) +
+                      " with " + std::to_string(n) + "x" + std::to_string(n) + " samples is too large");
   INode* camera = settings.camera ? settings.camera : FirstCamera(scene, t);
   if (!camera) throw RenderError("the scene has no camera");
-  RenderGlobalContext gc = MakeRenderContext(camera, t, settings.width, settings.height);
+  RenderGlobalContext gc = MakeRenderContext(camera, t, int(fineWidth), int(fineHeight));
 
-  out.Resize(settings.width, settings.height);
-  out.CreateChannels(GB_CHAN_RENDERED | RenderEffectChannels(scene, t));
+  Bitmap& frame = n == 1 ? out : impl_->samples;
+  frame.Resize(int(fineWidth), int(fineHeight));
+  frame.CreateChannels(GB_CHAN_RENDERED | RenderEffectChannels(scene, t));
+  SampleRecord record;
+  std::vector<std::string> nodeNames;
+  std::vector<Atmospheric*> atmosList;
 
   int threads = settings.threads > 0 ? settings.threads : GetCOREInterface()->NumberOfProcessors();
-  threads = std::clamp(threads, 1, settings.height);
+  threads = std::clamp(threads, 1, int(fineHeight));
   {
     // The atmospherics first: a light may read their state (a fire light
     // takes the fire's flames) in its own update.
@@ -144,10 +160,22 @@ RenderStatus Renderer::Render(Scene& scene, TimeValue t, const RenderParams& set
     LightSet lights(scene, t, gc);
     SceneGeometry geometry(impl_->device, scene, t);
     if (observer && observer->Cancelled()) return RenderStatus::Cancelled;
-    FrameShader shader(gc, geometry, lights, atmospherics.List(), settings.background, out);
+    FrameShader shader(gc, geometry, lights, atmospherics.List(), settings.background, frame);
+    if (extras) {
+      record.node.assign(size_t(fineWidth) * size_t(fineHeight), 0);
+      record.atmosCount = int(atmospherics.List().size());
+      if (settings.extras & RENDER_EXTRA_COVERAGE) record.atmosOpacity.assign(record.node.size() * record.atmosCount, 0);
+      shader.RecordSamples(&record);
+      for (INode* node : geometry.Nodes()) nodeNames.push_back(node->GetName());
+      atmosList = atmospherics.List();
+    }
     if (!ShadeRows(shader, gc, threads, observer)) return RenderStatus::Cancelled;
   }
   // The atmospherics have ended the frame; what they recorded per pixel
   // stays for the render effects.
-  return ApplyRenderEffects(scene, t, out, gc, observer) ? RenderStatus::Done : RenderStatus::Cancelled;
+  if (!ApplyRenderEffects(scene, t, frame, gc, observer)) return RenderStatus::Cancelled;
+  if (n > 1) ResolveSamples(frame, n, out);
+  if (extras)
+    MakeRenderExtras(record, settings.width, settings.height, n, settings.extras, nodeNames, atmosList, *extras);
+  return RenderStatus::Done;
 }

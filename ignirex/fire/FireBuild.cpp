@@ -306,7 +306,10 @@ void FireBuild::numberFlames() {
     g->serialBase = last >= 0 && g->killedPerStep ? g->killedPerStep[last] : 0;
     g->firstIndex = N;
     int spawned0 = g->spawnedPerStep && last >= 0 ? g->spawnedPerStep[0] : 0;
-    N += int((int64_t(spawned0 - g->serialBase) * percent) / 100);
+    // More deaths than births (a rate keyed below its start) is no flames,
+    // never a range reaching back into the previous generator's.
+    const int64_t count = (int64_t(spawned0) - g->serialBase) * percent / 100;
+    N += int(std::max<int64_t>(count, 0));
     g->endIndex = N;
   }
   f.flameRecordCount_ = N > 0 ? N : 0;
@@ -478,9 +481,11 @@ void FireBuild::growFlame(FlameRecord& r) {
     pos = g->nextPoint(r, j, pos, ctx, d, r.surfaceNormal[j], r.surfacePoint[j]);
     const float u = n > 1 ? float(j) / float(n - 1) : 0;
     const float tj = f.FlameTimeAt(u);
-    float fade;
-    if (p.fadeStart <= u && u < p.fadeEnd) fade = 1 - (u - p.fadeStart) * p.fadeScale;
-    else fade = u <= p.fadeEnd ? 1.0f : 0.0f;
+    // 1 up to "Fade start", down to 0 at "Fade end" (where start and end
+    // meet, the point there keeps 1), 0 beyond.
+    float fade = 1;
+    if (u > p.fadeEnd) fade = 0;
+    else if (u >= p.fadeStart) fade = std::max(0.0f, 1 - (u - p.fadeStart) * p.fadeScale);
     float a = 0, b = 0;
     for (LiveInterval* li = r.liveIntervals; li; li = li->next) {
       a = std::max(a, clamp((tj - li->tStart) / p.historySpan, 0.0f, 1.0f));

@@ -136,11 +136,20 @@ void EmitterFlameGenerator::release(bool deleteEmitter) {
   FlameGenerator::release(deleteEmitter);
 }
 
+void EmitterFlameGenerator::getCounts(TimeValue t, int& killed, int& spawned, float share) {
+  // An emitter with nothing to emit from (no emitter, no area, no length)
+  // gets no flames, whatever its share.
+  if (!emitter || !(emitter->size() > 0)) {
+    killed = spawned = 0;
+    return;
+  }
+  countsFromRates(t, share, killed, spawned);
+}
+
 void EmitterFlameGenerator::initFlame(FlameRecord& rec, float emitParams[3], Point3& startPos,
                                       Point3& emitPoint, Point3& emitUVW, Point3& normal,
                                       Point3& noisePos, const Matrix3*& frame) {
-  // Without an emitter (or without any surface to pick) a flame rises from
-  // the node's pivot.
+  // Where the emitter picks no place, a flame rises from the node's pivot.
   emitParams[0] = emitParams[1] = emitParams[2] = 0;
   startPos = objectTMBeforeWarps.GetTrans();
   emitPoint = Point3();

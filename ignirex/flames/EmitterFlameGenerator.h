@@ -33,15 +33,15 @@ class EmitterFlameGenerator : public FlameGenerator {
   int kind() override { return GEN_EMITTER; }
   void prepare(TimeValue t, float tScaled, int mode, ProgressWindow* progress) override;
   void release(bool deleteEmitter) override;
-  void getCounts(TimeValue t, int& killed, int& spawned, float share) override {
-    countsFromRates(t, share, killed, spawned);
-  }
+  /// The rates' counts; none without a surface or curve to emit from.
+  void getCounts(TimeValue t, int& killed, int& spawned, float share) override;
   void getStepCount(TimeValue, int& count) override { count = flamePointCount; }
   void randomWidths(FlameRecord& rec, float& startWidth, float& endWidth) override {
     standardWidths(rec, startWidth, endWidth);
   }
   int pointsPerFlame(FlameRecord&) override { return flamePointCount; }
-  /// Births the flame on the emitter; without an emitter at the node's pivot.
+  /// Births the flame on the emitter; at the node's pivot when the emitter
+  /// picks no place (a draw of exactly 1).
   void initFlame(FlameRecord& rec, float emitParams[3], Point3& startPos, Point3& emitPoint,
                  Point3& emitUVW, Point3& normal, Point3& noisePos, const Matrix3*& frame) override;
   void beginStep(int i, TimeValue t, TimeValue t2) override;

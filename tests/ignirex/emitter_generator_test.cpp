@@ -92,6 +92,21 @@ TEST_F(EmitterGeneratorTest, SegmentsGivePointCountsOfAtLeastTwo) {
 
 // Point k lies 10 × k above its base: Length 100 over 10 segments. A zero
 // direction grows along +Z.
+// An emitter with no area has nothing to emit from: no flames for it,
+// whatever "Per emitter" says, and the others keep theirs.
+TEST_F(EmitterGeneratorTest, AnEmitterWithoutAreaGetsNoFlames) {
+  EmitterFlameGenerator* flat = pick(plane(0, "Flat"));
+  EmitterFlameGenerator* real = pick(plane(100, "Real"));
+  set(PB_NUMBER_OF_FLAMES, 100);
+  for (int perEmitter : {0, 1}) {
+    set(PB_PER_EMITTER, perEmitter);
+    build();
+    EXPECT_EQ(flat->endIndex - flat->firstIndex, 0) << "per emitter " << perEmitter;
+    EXPECT_EQ(real->endIndex - real->firstIndex, 100) << "per emitter " << perEmitter;
+    EXPECT_EQ(fire->flameRecordCount(), 100);
+  }
+}
+
 TEST_F(EmitterGeneratorTest, FlamesGrowStraightAlongTheDirection) {
   pick(plane());
   for (Point3 direction : {Point3(0, 0, 1), Point3(0, 0, 0), Point3(0, 0, 7)}) {

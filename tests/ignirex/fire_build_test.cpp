@@ -163,6 +163,34 @@ TEST_F(FireBuildTest, FadeAlongTheFlame) {
   EXPECT_FLOAT_EQ(faded.alpha[7], 0.5f);  // u = 0.7
   EXPECT_EQ(faded.alpha[10], 0.0f);      // beyond 0.9
   EXPECT_EQ(faded.alpha[3], 1.0f);
+  // The fade ends at 0 on "Fade end" itself, the tip here: no jump back to 1.
+  fire->SetPBValue(PB_FADE_START, 0, 0.6f);
+  fire->SetPBValue(PB_FADE_END, 0, 1.0f);
+  build(0);
+  const FlameRecord& tip = fire->flames()[0];
+  const float expected[] = {1.0f, 0.75f, 0.5f, 0.25f, 0.0f};  // u = 0.6 .. 1.0
+  for (int j = 6; j <= 10; ++j) EXPECT_NEAR(tip.alpha[j], expected[j - 6], 1e-5f) << "u = " << j / 10.0;
+}
+
+// A rate keyed below its start can kill more flames than one emitter had:
+// that emitter gets none, and the next one's range starts where it should.
+TEST_F(FireBuildTest, MoreDeathsThanBirthsGiveNoFlames) {
+  TestGenerator* few = addGenerator(1);
+  TestGenerator* many = addGenerator(3);
+  fire->SetPBValue(PB_NUMBER_OF_FLAMES, 0, 100);
+  fire->SetPBValue(PB_AT_TIME, 0, 0);
+  fire->SetPBValue(PB_KILL_RATE, 0, 1.0f);  // 43 killed by the oldest step at frame 100
+  build(100 * GetTicksPerFrame());
+  ASSERT_GT(many->serialBase, 25) << "the fixture must kill more than the first emitter's 25";
+  EXPECT_EQ(few->firstIndex, 0);
+  EXPECT_EQ(few->endIndex, 0);
+  EXPECT_EQ(many->firstIndex, 0);
+  EXPECT_EQ(many->endIndex, 75 - many->serialBase);
+  ASSERT_EQ(fire->flameRecordCount(), many->endIndex);
+  for (int k = 0; k < fire->flameRecordCount(); ++k) {
+    EXPECT_EQ(fire->flames()[k].generator, many);
+    EXPECT_EQ(fire->flames()[k].serial, many->serialBase + k);
+  }
 }
 
 TEST_F(FireBuildTest, SkipPublishesThePartialBuildAndBuildsAgain) {

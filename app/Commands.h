@@ -11,6 +11,10 @@ void addSaveCommand(CLI::App& app);
 /// `ignirex flames scene --frame N`: the flame build of a frame as JSON.
 void addFlamesCommand(CLI::App& app);
 
+/// `ignirex preset list|save|load|remove|import ...`: presets of a scene's
+/// fire in preset files.
+void addPresetCommand(CLI::App& app);
+
 /// `ignirex render [scene] [-o pattern] [--frames list] [-t N] ...`: renders
 /// frames to image files.
 void addRenderCommand(CLI::App& app);

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "Commands.h"
+#include "TerminalMessageBox.h"
 #include "TerminalUI.h"
 
 int main(int argc, char** argv) {
@@ -12,7 +13,9 @@ int main(int argc, char** argv) {
   addRenderCommand(app);
   addFlamesCommand(app);
   addSaveCommand(app);
+  addPresetCommand(app);
   installTerminalUI();
+  installTerminalMessageBoxes();
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -11,6 +11,7 @@
 #include "scene/ClassLookup.h"
 #include "scene/LoadContext.h"
 #include "scene/Parameters.h"
+#include "scene/PresetEntry.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ void PickNodes(LoadContext& cx, ReferenceTarget* effect, Atmospheric* atmos,
 std::vector<std::string> EntryKeys(ReferenceTarget* effect, bool gizmos,
                                    std::vector<std::string>& roles) {
   std::vector<std::string> keys = {"class", "name", "enabled", "params"};
+  if (TakesPresets(effect)) keys.push_back("preset");
   if (auto* picking = static_cast<INodePicking*>(effect->GetInterface(NODE_PICKING_INTERFACE)))
     roles = picking->PickRoles();
   if (gizmos && std::find(roles.begin(), roles.end(), "gizmos") == roles.end())
@@ -75,6 +77,8 @@ void LoadEntry(LoadContext& cx, EffectBase* effect, const std::string& className
     label = "'" + v->String() + "' (" + className + ")";
   }
   if (auto v = entry.Find("enabled")) effect->SetDisabled(!v->Boolean());
+  // A preset first: the entry's own parameters then change what it set.
+  if (auto v = entry.Find("preset")) LoadPresetEntry(cx, effect, *v, label);
   if (auto v = entry.Find("params")) SetParameters(effect, className, *v);
   Atmospheric* atmos = nullptr;
   if constexpr (std::is_same_v<EffectBase, Atmospheric>) atmos = effect;

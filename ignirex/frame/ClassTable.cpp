@@ -5,6 +5,7 @@
 #include "frame/ClassIds.h"
 #include "frame/ResourceString.h"
 #include "frame/Resources.h"
+#include "helpers/IgnirexGen.h"
 
 namespace {
 // Creates an object of one class. A class whose object is not built yet
@@ -60,7 +61,7 @@ TableClassDesc shapeDesc(0, IDS_SHAPE_CLASS_NAME, nullptr, 0, "", SHAPE, FLAME_S
 TableClassDesc vecDesc(1, IDS_VEC_CLASS_NAME, nullptr, IDS_VEC_CATEGORY, nullptr, HELPER,
                        VECTOR_HELPER_CLASS_ID, nullptr);
 TableClassDesc genDesc(1, IDS_GEN_CLASS_NAME, nullptr, IDS_GEN_CATEGORY, nullptr, HELPER,
-                       GENERATOR_HELPER_CLASS_ID, nullptr);
+                       GENERATOR_HELPER_CLASS_ID, CreateIgnirexGen);
 TableClassDesc knotDesc(0, 0, "KNOT", 0, "HUH?", COLOR_MODEL_SUPER_CLASS_ID, KNOT_CLASS_ID,
                         CreateKnot);
 TableClassDesc paletteDesc(0, 0, "PALETTE", 0, "HUH?", COLOR_MODEL_SUPER_CLASS_ID, PALETTE_CLASS_ID,

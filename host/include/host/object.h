@@ -12,6 +12,9 @@
 class INode;
 class Object;
 class Modifier;
+class ViewExp;
+class CreateMouseCallBack;
+struct IPoint2;
 
 /// Channel masks: which parts of an object a modifier touches or a copy takes.
 using ChannelMask = uint32_t;
@@ -118,6 +121,26 @@ class Object : public ReferenceTarget {
   virtual bool IsShapeObject() { return false; }
   /// Whether this is a space-warp object (it can give a force field).
   virtual bool IsWSMObject() { return false; }
+
+  // The viewports (host/viewport.h). Geometry and shapes are drawn by the
+  // host; other objects draw and pick themselves here.
+  /// Draws the object of `node` at t into the view's graphics window; 0 when done.
+  virtual int Display(TimeValue t, INode* node, ViewExp* vpt, int flags) { return 0; }
+  /// Tests the object of `node` against the window's hit region at screen
+  /// point `p`, logging hits in the view; non-zero when something was hit.
+  virtual int HitTest(TimeValue t, INode* node, int type, int crossing, int flags, IPoint2* p,
+                      ViewExp* vpt) {
+    return 0;
+  }
+  /// The object's box in world space at t as `node` places it.
+  virtual void GetWorldBoundBox(TimeValue t, INode* node, ViewExp* vpt, Box3& box);
+  /// The object's box in its own space at t.
+  virtual void GetLocalBoundBox(TimeValue t, INode* node, ViewExp* vpt, Box3& box);
+  /// How the user places a new object of this kind with the mouse; null
+  /// when the object is made otherwise.
+  virtual CreateMouseCallBack* GetCreateMouseCallBack() { return nullptr; }
+  /// The name new nodes of this object are made from (made unique by the host).
+  virtual std::string NodeNameBase();
 
  private:
   ChannelMask lockedChannels_ = 0;

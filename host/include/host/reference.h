@@ -28,6 +28,9 @@ constexpr RefMessage REFMSG_GET_PARAM_NAME = 0xFB;     ///< query: name of a par
 constexpr RefMessage REFMSG_GET_PARAM_DIM = 0xFC;      ///< query: dimension of a parameter
 constexpr RefMessage REFMSG_REF_DELETED = 0x103;       ///< a reference to the target was removed
 constexpr RefMessage REFMSG_WANT_SHOWPARAMLEVEL = 0x108;  ///< query: show the parameter level
+/// A shape starts an interactive change; the node's next world-state rebuild
+/// (REFMSG_NODE_WSCACHE_UPDATE) ends it.
+constexpr RefMessage REFMSG_SHAPE_START_CHANGE = 0x10F;
 constexpr RefMessage REFMSG_NODE_WSCACHE_UPDATE = 0x150;  ///< a node's world-state cache was rebuilt
 constexpr RefMessage REFMSG_SUBANIM_STRUCTURE_CHANGED = 0x170;
 

@@ -6,10 +6,12 @@
 #include "Commands.h"
 #include "Session.h"
 #include "host/core.h"
+#include "host/effect_lists.h"
 #include "host/paramblock.h"
 #include "host/reference.h"
 #include "host/scene_file.h"
 #include "scene/BinaryScene.h"
+#include "scene/Parameters.h"
 #include "scene/SceneDescription.h"
 #include "scene/SceneLoader.h"
 
@@ -66,15 +68,24 @@ std::string valueText(IParamBlock* block, int i) {
 }
 
 // Lists the parameters of an object through its sub-animations: every
-// parameter block among them, with names asked of the object.
+// parameter block among them, by the names scene files use; then the lists
+// of effects the object keeps.
 void printParameters(Animatable* object) {
+  const std::vector<ParamRef> params = ListParameters(object);
   for (int s = 0; s < object->NumSubs(); ++s) {
     auto* block = dynamic_cast<IParamBlock*>(object->SubAnim(s));
     if (!block) continue;
     fmt::print("    {}\n", object->SubAnimName(s));
-    for (int i = 0; i < block->NumParams(); ++i)
-      fmt::print("      {:<34} {:<7} {}\n", '"' + block->GetLocalName(i) + '"',
-                 typeName(block->GetParameterType(i)), valueText(block, i));
+    for (const ParamRef& p : params) {
+      if (p.block != block) continue;
+      const bool alias = !p.internalName.empty() && p.internalName != p.name;
+      fmt::print("      {:<34} {:<7} {}{}\n", '"' + p.name + '"', typeName(block->GetParameterType(p.index)),
+                 valueText(block, p.index), alias ? fmt::format("  (also \"{}\")", p.internalName) : "");
+    }
+  }
+  if (auto* lists = static_cast<IEffectLists*>(object->GetInterface(EFFECT_LISTS_INTERFACE))) {
+    fmt::print("  lists of effects (by their names in \"environment\"):\n");
+    for (const std::string& name : lists->EffectListNames()) fmt::print("      \"{}\"\n", name);
   }
 }
 

@@ -94,6 +94,7 @@ void WarnAboutIdleEffects(const LoadedScene& scene, std::FILE* log) {
       std::fprintf(log, "ignirex render: warning: %s has no emitters and draws nothing\n", name.c_str());
     }
   }
+  for (const std::string& w : scene.warnings) std::fprintf(log, "ignirex render: warning: %s\n", w.c_str());
 }
 
 int RenderFrames(const RenderRequest& request, std::FILE* log) {

@@ -5,11 +5,16 @@
 
 #include <cstdint>
 
+#include "host/class_id.h"
 #include "host/math.h"
 
 class FlameGenerator;
 class FlameEmitter;
 class INode;
+
+/// The fire effect's Class_ID (super class ATMOSPHERIC_CLASS_ID): how other
+/// modules recognise a fire among the scene's atmospheric effects.
+constexpr Class_ID FIRE_EFFECT_CLASS_ID(0x790B204D, 0x5C6A618D);
 
 /// Interface number under which a fire answers IFireBuild.
 constexpr uint32_t FIRE_BUILD_INTERFACE = 0x2710FFFE;

@@ -10,6 +10,14 @@
 #include "scene/SceneLoader.h"
 
 class Scene;
+class IEffectLists;
+
+/// An object whose effect lists wait for the environment to be loaded.
+struct PendingEffectLists {
+  IEffectLists* lists;
+  std::string label;  ///< the node, for messages: "'Torch light' (Ignirex Light)"
+  JsonAt entry;       ///< the object's entry, where the lists are named
+};
 
 struct LoadContext {
   const SceneSource& source;
@@ -18,6 +26,7 @@ struct LoadContext {
   LoadedScene& out;
   std::unordered_map<std::string, INode*> nodesByName;
   std::vector<std::string> nodeNames;  ///< in file order, for suggestions
+  std::vector<PendingEffectLists> pendingLists;
 
   /// The node named by `name` (a string value); an unknown name fails there
   /// with a suggestion.
@@ -29,6 +38,8 @@ struct LoadContext {
 void LoadNodes(LoadContext& cx, const JsonAt& nodes);
 /// Creates the atmospheric effects of "environment".
 void LoadEnvironment(LoadContext& cx, const JsonAt& environment);
+/// Fills the effect lists of the objects that keep them, by effect name.
+void LoadEffectLists(LoadContext& cx);
 /// Creates the render effects of "effects".
 void LoadEffects(LoadContext& cx, const JsonAt& effects);
 /// Reads "render" (after the nodes, for the camera).

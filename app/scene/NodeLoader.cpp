@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "host/derived.h"
+#include "host/effect_lists.h"
 #include "host/node.h"
 #include "host/obj_import.h"
 #include "host/scene.h"
@@ -70,6 +71,10 @@ void CreateNode(LoadContext& cx, const JsonAt& entry, const std::string& listPoi
     node = cx.scene.CreateObjectNode(obj, name);
     std::vector<std::string> notParams = ObjectDataKeys(obj);
     notParams.push_back("class");
+    if (auto* lists = static_cast<IEffectLists*>(obj->GetInterface(EFFECT_LISTS_INTERFACE))) {
+      for (const std::string& list : lists->EffectListNames()) notParams.push_back(list);
+      cx.pendingLists.push_back({lists, "'" + name + "' (" + className + ")", *objectEntry});
+    }
     SetParameters(obj, className, *objectEntry, notParams);
     ReadObjectData(obj, *objectEntry);
   } else if (file) {

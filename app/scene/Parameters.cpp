@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "host/iparamb2.h"
 #include "scene/Keys.h"
 #include "scene/Suggest.h"
 
@@ -91,10 +92,17 @@ std::vector<ParamRef> ListParameters(Animatable* object) {
   for (int s = 0; s < object->NumSubs(); ++s) {
     auto* block = dynamic_cast<IParamBlock*>(object->SubAnim(s));
     if (!block) continue;
+    auto* described = dynamic_cast<IParamBlock2*>(block);
     for (int i = 0; i < block->NumParams(); ++i) {
       std::string name = block->GetLocalName(i);
-      if (!name.empty()) out.push_back({block, i, std::move(name)});
+      std::string internal = described ? described->GetInternalName(i) : std::string();
+      if (!name.empty() || !internal.empty()) out.push_back({block, i, std::move(name), std::move(internal)});
     }
+  }
+  for (ParamRef& p : out) {
+    if (p.internalName.empty()) continue;
+    const auto shared = std::count_if(out.begin(), out.end(), [&](const ParamRef& q) { return q.name == p.name; });
+    if (shared > 1 || p.name.empty()) p.name = p.internalName;
   }
   return out;
 }
@@ -107,6 +115,8 @@ void SetParameters(Animatable* object, const std::string& className, const JsonA
     if (std::find(skip.begin(), skip.end(), key) != skip.end()) continue;
     auto it =
         std::find_if(table.begin(), table.end(), [&](const ParamRef& p) { return p.name == key; });
+    if (it == table.end())
+      it = std::find_if(table.begin(), table.end(), [&](const ParamRef& p) { return p.internalName == key; });
     if (it == table.end())
       it = std::find_if(table.begin(), table.end(),
                         [&](const ParamRef& p) { return SameIgnoringCase(p.name, key); });

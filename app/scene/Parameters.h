@@ -14,9 +14,13 @@ struct ParamRef {
   IParamBlock* block;
   int index;
   std::string name;
+  /// The internal name of a described (version-2) parameter; empty otherwise.
+  std::string internalName;
 };
 
 /// Every named parameter of `object`, block by block in sub-animation order.
+/// A described parameter whose local name several parameters of the object
+/// share goes by its internal name instead; either name finds it.
 std::vector<ParamRef> ListParameters(Animatable* object);
 
 /// Sets the parameters of `object` from the members of `params`, in file

@@ -101,9 +101,10 @@ LoadedScene LoadSceneText(std::string_view text, const std::string& file,
     out.framesPerSecond = 30;
     if (auto v = root.Find("time")) out.framesPerSecond = ReadFrameRate(*v);
     SetTicksPerFrame(TIME_TICKSPERSEC / out.framesPerSecond);
-    LoadContext cx{source, baseDir, ip->GetScene(), out, {}, {}};
+    LoadContext cx{source, baseDir, ip->GetScene(), out, {}, {}, {}};
     if (auto v = root.Find("nodes")) LoadNodes(cx, *v);
     if (auto v = root.Find("environment")) LoadEnvironment(cx, *v);
+    LoadEffectLists(cx);
     if (auto v = root.Find("effects")) LoadEffects(cx, *v);
     if (auto v = root.Find("render")) LoadRenderSettings(cx, *v);
     theHold.Resume();

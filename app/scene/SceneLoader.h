@@ -35,6 +35,9 @@ struct LoadedScene {
   std::vector<INode*> nodes;              ///< the file's nodes in file order
   std::vector<Atmospheric*> environment;  ///< in file order
   std::vector<Effect*> effects;           ///< in file order
+  /// What loaded but will not do what the file may expect (a fire light
+  /// without a fire), one sentence each.
+  std::vector<std::string> warnings;
 };
 
 /// Loads a scene file into a fresh scene that becomes the host's current

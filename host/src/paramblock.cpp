@@ -15,8 +15,13 @@ constexpr uint16_t PB_ANIMATABLE_CHUNK = 0x0002;  // per parameter 1 when it can
 bool AnimateOn() { return animating.load(); }
 void SetAnimateOn(bool on) { animating.store(on); }
 
-IParamBlock::IParamBlock(const ParamBlockDescID* desc, int count, int version) : version_(version) {
-  params_.resize(count > 0 ? count : 0);
+IParamBlock::IParamBlock(const ParamBlockDescID* desc, int count, int version) {
+  SetLayout(desc, count, version);
+}
+
+void IParamBlock::SetLayout(const ParamBlockDescID* desc, int count, int version) {
+  version_ = version;
+  params_.assign(count > 0 ? size_t(count) : 0, Param{});
   for (int i = 0; i < int(params_.size()); ++i) {
     params_[i].type = desc[i].type;
     params_[i].animatable = desc[i].animatable;

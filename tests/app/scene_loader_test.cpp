@@ -32,7 +32,7 @@ ParamRef Param(Animatable* object, const std::string& name) {
   for (const ParamRef& p : ListParameters(object))
     if (p.name == name) return p;
   ADD_FAILURE() << "no parameter " << name;
-  return {nullptr, -1, name};
+  return {nullptr, -1, name, {}};
 }
 
 float FloatAt(Animatable* object, const std::string& name, TimeValue t) {

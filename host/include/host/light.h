@@ -5,6 +5,9 @@
 /// (parallel light along its node's -Z axis); plug-in lights derive from
 /// LightObject and ObjLightDesc in the same way.
 
+#include <string>
+#include <vector>
+
 #include "host/math.h"
 #include "host/object.h"
 #include "host/param_object.h"
@@ -16,6 +19,41 @@ class ShadeContext;
 
 constexpr Class_ID OMNI_LIGHT_CLASS_ID(0x0A110050, 0x52454E44);  ///< [LIGHT] "omni light"
 constexpr Class_ID DIR_LIGHT_CLASS_ID(0x0A110051, 0x52454E44);   ///< [LIGHT] "directional light"
+
+/// What a light reports of itself at a time (LightObject::EvalLightState).
+struct LightState {
+  int type = 0;  ///< 0 omni, 1 directional
+  Matrix3 tm;    ///< the light's own transform (identity for most lights)
+  Color color;
+  float intens = 1;
+  float hotsize = 0, fallsize = 0;
+  int shape = 0;
+  float aspect = 0;
+  bool shadow = false;
+  bool on = true;
+  bool affectDiffuse = true;
+  bool affectSpecular = true;
+  bool ambientOnly = false;
+};
+
+/// A light's include/exclude list: node names, and whether the list names
+/// the nodes the light lights (include) or those it leaves out (exclude).
+/// An empty exclude list (the default) lights everything.
+class ExclList {
+ public:
+  bool TestFlag(bool include) const { return include_ == include; }
+  bool IsInclude() const { return include_; }
+  void SetInclude(bool include) { include_ = include; }
+  const std::vector<std::string>& Names() const { return names_; }
+  void Add(const std::string& name) { names_.push_back(name); }
+  void Clear() { names_.clear(); }
+  /// Whether the light reaches the node called `name`.
+  bool Affects(const std::string& name) const;
+
+ private:
+  bool include_ = false;
+  std::vector<std::string> names_;
+};
 
 /// The render-time side of one light on one node. The renderer makes one
 /// per light node and frame (LightObject::CreateLightDesc), calls Update and
@@ -58,6 +96,8 @@ class ObjLightDesc {
   virtual bool Illuminate(ShadeContext& sc, const Point3& normal, Color& color, Point3& dir,
                           float& dot_nl, float& diffuseCoef) = 0;
   virtual void DeleteThis() { delete this; }
+  /// Whether the light reaches surfaces of `node` (its include/exclude list).
+  virtual bool AffectsNode(INode* node);
 
   INode* inode;
   /// The render this descriptor was last updated for (null before).
@@ -74,15 +114,35 @@ class LightObject : public Object {
   /// A new render-time descriptor for this light on `node`; null when the
   /// light takes no part in rendering. The renderer owns the result.
   virtual ObjLightDesc* CreateLightDesc(INode* node) = 0;
+
+  // Light queries with host defaults.
+  /// Fills `ls` for time t; 1 when the light reports a state.
+  virtual int EvalLightState(TimeValue t, Interval& valid, LightState* ls) { return 0; }
+  virtual void SetIntensity(TimeValue t, float f) {}
+  virtual float GetIntensity(TimeValue t, Interval& valid) { return 1.0f; }
+  virtual void SetRGBColor(TimeValue t, const Color& c) {}
+  virtual Color GetRGBColor(TimeValue t, Interval& valid) { return Color(1.0f, 1.0f, 1.0f); }
+  virtual void SetUseLight(bool on) {}
+  virtual bool GetUseLight() { return true; }
+  virtual void SetShadow(bool on) {}
+  virtual bool GetShadow() { return false; }
+  /// The include/exclude list of the light.
+  ExclList& GetExclusionList() { return exclusion_; }
+
+ private:
+  ExclList exclusion_;
 };
 
-/// Parameters of the host's lights: "color" (RGB, default white) and
-/// "multiplier" (default 1); the light's colour is their product.
+/// Parameters of the host's lights: "color" (RGB, default white),
+/// "multiplier" (default 1; the light's colour is their product) and
+/// "shadows" (default off: ray-traced shadows from the scene's surfaces).
 class HostLight : public ParamObject<LightObject> {
  public:
-  enum Param { COLOR, MULTIPLIER };
+  enum Param { COLOR, MULTIPLIER, SHADOWS };
   /// color · multiplier at t.
   Color GetLightColor(TimeValue t, Interval& valid);
+  bool GetShadow() override;
+  void SetShadow(bool on) override;
 
  protected:
   HostLight();

@@ -62,7 +62,7 @@ class IParamBlock : public ReferenceTarget {
   /// Position of the parameter the block notified about last, -1 before any.
   int LastNotifyParamNum() const { return lastNotify_; }
   /// Name of parameter i, asked of the block's owner (REFMSG_GET_PARAM_NAME).
-  std::string GetLocalName(int i);
+  virtual std::string GetLocalName(int i);
 
   int NumRefs() override { return NumParams(); }
   RefTargetHandle GetReference(int i) override;
@@ -77,6 +77,11 @@ class IParamBlock : public ReferenceTarget {
   void GetClassName(std::string& name) override { name = "Parameters"; }
   IOResult Save(ISave* isave) override;
   IOResult Load(ILoad* iload) override;
+
+ protected:
+  /// Replaces the declaration (every value 0, no controllers); only for a
+  /// block whose controllers are all gone.
+  void SetLayout(const ParamBlockDescID* desc, int count, int version);
 
  private:
   struct Param {

@@ -22,6 +22,22 @@ struct IPoint2 {
   int x = 0, y = 0;
 };
 
+/// What a renderer offers the lights of a frame beyond the context's data:
+/// rays through its surfaces and the user's cancel request. Safe from
+/// several render threads at once.
+class RenderServices {
+ public:
+  virtual ~RenderServices() = default;
+  /// Whether a surface lies on the world-space segment from `from` to `to`
+  /// (both ends excluded).
+  virtual bool Occluded(const Point3& from, const Point3& to) const = 0;
+  /// The distance along the world-space ray origin + t · unitDir to the
+  /// first surface, or `maxDist` when none is nearer.
+  virtual float HitDistance(const Point3& origin, const Point3& unitDir, float maxDist) const = 0;
+  /// Whether the user asked to stop the render.
+  virtual bool Cancelled() const = 0;
+};
+
 /// One render of one frame: the image, the camera and its projection. The
 /// camera looks down its -Z axis; +Y is up on the image; screen y grows
 /// downwards from the top row.
@@ -39,6 +55,14 @@ class RenderGlobalContext {
   Matrix3 worldToCam;
   Matrix3 camToWorld;
   TimeValue time = 0;
+  /// The renderer's ray and cancel services; null outside a render.
+  const RenderServices* services = nullptr;
+  /// A surface between two world points (never outside a render).
+  bool Occluded(const Point3& from, const Point3& to) const {
+    return services && services->Occluded(from, to);
+  }
+  /// The host's render-cancel query.
+  bool UserCancelled() const { return services && services->Cancelled(); }
   /// Camera-space point to screen.
   Point2 MapToScreen(const Point3& p) const {
     if (projType == PROJ_PARALLEL) return {xc + xscale * p.x, yc + yscale * p.y};

@@ -32,6 +32,7 @@ LightSet::~LightSet() {
 Color LightSet::Diffuse(ShadeContext& sc) const {
   Color sum;
   for (ObjLightDesc* d : descs_) {
+    if (!d->AffectsNode(sc.Node())) continue;
     Color c;
     Point3 dir;
     float dot = 0, coef = 0;

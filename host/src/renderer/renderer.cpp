@@ -66,6 +66,24 @@ class ActiveAtmospherics {
   std::vector<Atmospheric*> list_;
 };
 
+// What the frame's lights may ask of the renderer while it runs.
+class FrameServices : public RenderServices {
+ public:
+  FrameServices(const SceneGeometry& geometry, RenderObserver* observer)
+      : geometry_(geometry), observer_(observer) {}
+  bool Occluded(const Point3& from, const Point3& to) const override {
+    return geometry_.Occluded(from, to);
+  }
+  float HitDistance(const Point3& origin, const Point3& unitDir, float maxDist) const override {
+    return geometry_.HitDistance(origin, unitDir, maxDist);
+  }
+  bool Cancelled() const override { return observer_ && observer_->Cancelled(); }
+
+ private:
+  const SceneGeometry& geometry_;
+  RenderObserver* observer_;
+};
+
 // Render threads take whole rows from a counter and stop taking them on a
 // cancel request; the calling thread reports progress meanwhile.
 bool ShadeRows(const FrameShader& shader, RenderGlobalContext& gc, int threads, RenderObserver* observer) {
@@ -157,8 +175,11 @@ RenderStatus Renderer::Render(Scene& scene, TimeValue t, const RenderParams& set
     // takes the fire's flames) in its own update.
     ActiveAtmospherics atmospherics(scene, t);
     atmospherics.Update();
-    LightSet lights(scene, t, gc);
+    // The surfaces before the lights: shadows are cast through them.
     SceneGeometry geometry(impl_->device, scene, t);
+    FrameServices services(geometry, observer);
+    gc.services = &services;
+    LightSet lights(scene, t, gc);
     if (observer && observer->Cancelled()) return RenderStatus::Cancelled;
     FrameShader shader(gc, geometry, lights, atmospherics.List(), settings.background, frame);
     if (extras) {
@@ -171,6 +192,7 @@ RenderStatus Renderer::Render(Scene& scene, TimeValue t, const RenderParams& set
     }
     if (!ShadeRows(shader, gc, threads, observer)) return RenderStatus::Cancelled;
   }
+  gc.services = nullptr;  // the frame's surfaces are gone
   // The atmospherics have ended the frame; what they recorded per pixel
   // stays for the render effects.
   if (!ApplyRenderEffects(scene, t, frame, gc, observer)) return RenderStatus::Cancelled;

@@ -1,5 +1,6 @@
 #include "scene_geometry.h"
 
+#include <cmath>
 #include <limits>
 
 #include "host/derived.h"
@@ -154,4 +155,31 @@ bool SceneGeometry::Intersect(const Point3& origin, const Point3& dir, SurfaceHi
     hit.uv = c[0] * (1.0f - u - v) + c[1] * u + c[2] * v;
   }
   return true;
+}
+
+bool SceneGeometry::Occluded(const Point3& from, const Point3& to) const {
+  const Point3 d = to - from;
+  const float length = d.Length();
+  if (!(length > 0) || !std::isfinite(length)) return false;
+  RTCIntersectContext context;
+  rtcInitIntersectContext(&context);
+  RTCRay ray{};
+  ray.org_x = from.x;
+  ray.org_y = from.y;
+  ray.org_z = from.z;
+  ray.dir_x = d.x / length;
+  ray.dir_y = d.y / length;
+  ray.dir_z = d.z / length;
+  ray.tnear = 0.0f;
+  // The far end itself (a light on a surface) does not block.
+  ray.tfar = length * (1.0f - 1e-5f);
+  ray.mask = 0xFFFFFFFFu;
+  rtcOccluded1(scene_, &context, &ray);
+  return ray.tfar < 0;  // Embree marks a blocked ray with tfar = -inf
+}
+
+float SceneGeometry::HitDistance(const Point3& origin, const Point3& unitDir, float maxDist) const {
+  SurfaceHit hit;
+  if (!Intersect(origin, unitDir, hit) || !(hit.t < maxDist)) return maxDist;
+  return hit.t;
 }

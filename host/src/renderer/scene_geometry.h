@@ -32,6 +32,11 @@ class SceneGeometry {
   /// The nearest hit of the world-space ray origin + t · dir (t > 0);
   /// false when it meets nothing. Safe from several threads at once.
   bool Intersect(const Point3& origin, const Point3& dir, SurfaceHit& hit) const;
+  /// Whether any surface lies on the world-space segment from `from` to
+  /// `to`, ends excluded. Safe from several threads at once.
+  bool Occluded(const Point3& from, const Point3& to) const;
+  /// Distance to the first surface along origin + t · unitDir, t in (0, maxDist); maxDist for none.
+  float HitDistance(const Point3& origin, const Point3& unitDir, float maxDist) const;
   /// The rendered nodes, in scene order.
   const std::vector<INode*>& Nodes() const { return nodes_; }
 

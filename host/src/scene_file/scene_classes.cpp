@@ -6,6 +6,7 @@
 #include "host/control.h"
 #include "host/derived.h"
 #include "host/node.h"
+#include "host/iparamb2.h"
 #include "host/paramblock.h"
 #include "host/scene_file.h"
 #include "host/transform_control.h"
@@ -42,6 +43,10 @@ SceneClassDesc point3KeysDesc("Keyframe point3", CTRL_POINT3_CLASS_ID, KEYFRAME_
 // The block takes its parameters from its data.
 SceneClassDesc blockDesc("Parameters", PARAMETER_BLOCK_CLASS_ID, Class_ID(0x3F, 0),
                          []() -> Animatable* { return new IParamBlock(nullptr, 0, 0); });
+// A version-2 block finds its description through the owner class it names.
+SceneClassDesc block2Desc("Parameters (described)", PARAMETER_BLOCK2_CLASS_ID,
+                          IParamBlock2::PARAMBLOCK2_CLASS_ID,
+                          []() -> Animatable* { return new IParamBlock2(nullptr); });
 SceneClassDesc derivedDesc("Derived object", GEN_DERIVOB_CLASS_ID, DERIVOB_CLASS_ID,
                            []() -> Animatable* { return new DerivedObject; });
 SceneClassDesc wsmDerivedDesc("World space modifier binding", WSM_DERIVOB_CLASS_ID,
@@ -51,6 +56,6 @@ SceneClassDesc wsmDerivedDesc("World space modifier binding", WSM_DERIVOB_CLASS_
 
 void RegisterSceneClasses(ClassDirectory& directory) {
   ClassDesc* const descs[] = {&nodeDesc,  &prsDesc,     &floatKeysDesc, &point3KeysDesc,
-                              &blockDesc, &derivedDesc, &wsmDerivedDesc};
+                              &blockDesc, &block2Desc, &derivedDesc, &wsmDerivedDesc};
   for (ClassDesc* d : descs) directory.Add(d, "host");
 }

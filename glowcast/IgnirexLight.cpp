@@ -1,0 +1,373 @@
+#include "IgnirexLight.h"
+
+#include <cmath>
+#include <new>
+
+#include "GlowcastModule.h"
+#include "IgnirexLightDesc.h"
+#include "Resources.h"
+#include "host/atmospheric.h"
+#include "host/core.h"
+#include "host/iparamb2.h"
+#include "host/shadow.h"
+#include "shared/FireBuild.h"
+
+namespace {
+constexpr int BLOCK_OF_REF[3] = {PB_GENERAL, PB_SUBLIGHT, PB_SHADOW};
+
+bool inScene(ReferenceTarget* effect) {
+  Interface* ip = GetCOREInterface();
+  for (int i = 0; i < ip->NumAtmospheric(); ++i)
+    if (ip->GetAtmospheric(i) == effect) return true;
+  return false;
+}
+
+// The post-load step of one light.
+class MoveTables : public PostLoadCallback {
+ public:
+  explicit MoveTables(IgnirexLight* light) : light_(light) {}
+  void proc(ILoad*) override {
+    light_->moveTablesToLists();
+    delete this;
+  }
+
+ private:
+  IgnirexLight* light_;
+};
+}  // namespace
+
+IgnirexLight::IgnirexLight() {
+  GetIgnirexLightDesc()->MakeAutoParamBlocks(this);
+  setShadowType(NewDefaultShadowType());
+}
+
+IgnirexLight::~IgnirexLight() { DeleteAllRefsFromMe(); }
+
+void IgnirexLight::GetClassName(std::string& name) {
+  const char* s = GlowcastString(IDS_GC_CLASS_NAME);
+  name = s ? s : "";
+}
+
+void* IgnirexLight::GetInterface(uint32_t id) {
+  if (id == EFFECT_LISTS_INTERFACE) return static_cast<IEffectLists*>(this);
+  return LightObject::GetInterface(id);
+}
+
+RefTargetHandle IgnirexLight::GetReference(int i) {
+  if (i >= REF_GENERAL && i <= REF_SHADOW) return blocks_[i];
+  if (i == REF_SHADOW_TYPE) return shadowType_;
+  if (i < REF_FIRST_LIGHT_ATMOS || i >= LIGHT_REF_COUNT) return nullptr;
+  const size_t k = size_t(i - REF_FIRST_LIGHT_ATMOS) / REF_STRIDE;
+  const int slot = (i - REF_FIRST_LIGHT_ATMOS) % REF_STRIDE;
+  if (slot == 0) return k < lightAtmos_.size() ? lightAtmos_[k] : nullptr;
+  if (slot == 1) return k < shadowAtmos_.size() ? shadowAtmos_[k] : nullptr;
+  return nullptr;
+}
+
+void IgnirexLight::SetReference(int i, RefTargetHandle target) {
+  // Targets are checked, not assumed: a damaged scene file may put anything anywhere.
+  if (i >= REF_GENERAL && i <= REF_SHADOW) {
+    auto* block = dynamic_cast<IParamBlock2*>(target);
+    blocks_[i] = block && block->ID() == BLOCK_OF_REF[i] ? block : nullptr;
+    return;
+  }
+  if (i == REF_SHADOW_TYPE) {
+    shadowType_ = dynamic_cast<ShadowType*>(target);
+    return;
+  }
+  if (i < REF_FIRST_LIGHT_ATMOS || i >= LIGHT_REF_COUNT) return;
+  const size_t k = size_t(i - REF_FIRST_LIGHT_ATMOS) / REF_STRIDE;
+  const int slot = (i - REF_FIRST_LIGHT_ATMOS) % REF_STRIDE;
+  if (slot > 1) return;
+  std::vector<Atmospheric*>& list = slot == 0 ? lightAtmos_ : shadowAtmos_;
+  auto* a = dynamic_cast<Atmospheric*>(target);
+  if (a && k >= list.size()) list.resize(k + 1, nullptr);
+  if (k < list.size()) list[k] = a;
+  while (!list.empty() && !list.back()) list.pop_back();
+}
+
+RefResult IgnirexLight::NotifyRefChanged(const Interval&, RefTargetHandle target, PartID&,
+                                         RefMessage message) {
+  if (message == REFMSG_TARGET_DELETED) {
+    refreshListBoxes();
+  } else if (message == REFMSG_CHANGE) {
+    for (IParamBlock2* b : blocks_) {
+      if (b != target) continue;
+      markColoursStale();
+      const std::string name = b->GetInternalName(b->LastNotifyParamNum());
+      if (name == "swapilnames" || name == "swapshnames") refreshListBoxes();
+    }
+  } else if (message == REFMSG_REF_DELETED && !movingEntries_) {
+    if (target && !inScene(target)) removeEffectEverywhere(target);
+  }
+  return REF_SUCCEED;
+}
+
+void IgnirexLight::removeEffectEverywhere(ReferenceTarget* effect) {
+  for (int k = int(lightAtmos_.size()); k-- > 0;)
+    if (lightAtmos_[size_t(k)] == effect) removeLightAtmosphere(k);
+  for (int k = int(shadowAtmos_.size()); k-- > 0;)
+    if (shadowAtmos_[size_t(k)] == effect) removeShadowAtmosphere(k);
+  refreshListBoxes();
+}
+
+Animatable* IgnirexLight::SubAnim(int i) {
+  if (i >= 0 && i < 3) return blocks_[i];
+  return i == 3 ? shadowType_ : nullptr;
+}
+
+std::string IgnirexLight::SubAnimName(int i) {
+  switch (i) {
+    case 0: return "General Parameters";
+    case 1: return "Sublight Parameters";
+    case 2: return "Shadow Parameters";
+    case 3: return "More Parameters";
+    default: return i >= 4 && i <= 19 ? "SUB ANIM NAME" : " ";
+  }
+}
+
+ReferenceTarget* IgnirexLight::Clone(RemapDir& remap) {
+  auto* copy = new (std::nothrow) IgnirexLight;
+  if (!copy) return nullptr;
+  for (int i = 0; i < LIGHT_REF_COUNT; ++i) {
+    ReferenceTarget* target = GetReference(i);
+    if (!target) continue;
+    // The effects are shared, the blocks and the shadow type copied.
+    ReferenceTarget* made = dynamic_cast<Atmospheric*>(target) ? target : remap.CloneRef(target);
+    if (made) copy->ReplaceReference(i, made);
+  }
+  copy->GetExclusionList() = GetExclusionList();
+  return copy;
+}
+
+IOResult IgnirexLight::Save(ISave*) { return IO_OK; }
+
+IOResult IgnirexLight::Load(ILoad* iload) {
+  iload->RegisterPostLoadCallback(new (std::nothrow) MoveTables(this));
+  return IO_OK;
+}
+
+void IgnirexLight::moveTablesToLists() {
+  movingEntries_ = true;
+  struct Move {
+    LightBlock block;
+    ParamID tab;
+    bool light;
+  };
+  for (const Move& m : {Move{PB_GENERAL, PG_LIGHT_ATMOS, true}, Move{PB_SHADOW, PH_ATMOS, false}}) {
+    IParamBlock2* b = Block(m.block);
+    if (!b) continue;
+    for (int i = 0; i < b->Count(m.tab);) {
+      auto* a = dynamic_cast<Atmospheric*>(b->GetReferenceTarget(m.tab, i));
+      if (!a) {
+        ++i;
+        continue;
+      }
+      if (m.light) addLightAtmosphere(a);
+      else addShadowAtmosphere(a);
+      b->Delete(m.tab, i, 1);
+    }
+  }
+  movingEntries_ = false;
+}
+
+ObjLightDesc* IgnirexLight::CreateLightDesc(INode* node) {
+  return new (std::nothrow) IgnirexLightDesc(this, node);
+}
+
+int IgnirexLight::EvalLightState(TimeValue t, Interval& valid, LightState* ls) {
+  refreshParams(t);
+  *ls = LightState{};
+  ls->type = 0;
+  ls->color = params_.on ? params_.viewColor : Color();
+  ls->intens = 1.0f;
+  ls->hotsize = ls->fallsize = -1;
+  ls->shape = 1;
+  ls->aspect = -1;
+  ls->shadow = params_.castShadows;
+  ls->on = params_.on;
+  ls->affectDiffuse = true;
+  ls->affectSpecular = false;
+  valid = FOREVER;
+  return 1;
+}
+
+void IgnirexLight::SetIntensity(TimeValue t, float f) {
+  if (IParamBlock2* b = Block(PB_GENERAL)) b->SetValueByID(PG_MULTIPLIER, t, f);
+}
+float IgnirexLight::GetIntensity(TimeValue t, Interval& valid) {
+  IParamBlock2* b = Block(PB_GENERAL);
+  return b ? b->GetFloat(PG_MULTIPLIER, t, valid) : 1.0f;
+}
+void IgnirexLight::SetRGBColor(TimeValue t, const Color& c) {
+  if (IParamBlock2* b = Block(PB_GENERAL)) b->SetValueByID(PG_VIEW_COLOR, t, c);
+}
+Color IgnirexLight::GetRGBColor(TimeValue t, Interval& valid) {
+  IParamBlock2* b = Block(PB_GENERAL);
+  return b ? b->GetColor(PG_VIEW_COLOR, t, valid) : Color();
+}
+void IgnirexLight::SetUseLight(bool on) {
+  if (IParamBlock2* b = Block(PB_GENERAL)) b->SetValueByID(PG_ONOFF, 0, on ? 1 : 0);
+}
+bool IgnirexLight::GetUseLight() {
+  Interval valid = FOREVER;
+  IParamBlock2* b = Block(PB_GENERAL);
+  return b && b->GetInt(PG_ONOFF, 0, valid) != 0;
+}
+void IgnirexLight::SetShadow(bool on) {
+  if (IParamBlock2* b = Block(PB_SHADOW)) b->SetValueByID(PH_CAST, 0, on ? 1 : 0);
+}
+bool IgnirexLight::GetShadow() {
+  Interval valid = FOREVER;
+  IParamBlock2* b = Block(PB_SHADOW);
+  return b && b->GetInt(PH_CAST, 0, valid) != 0;
+}
+
+std::vector<std::pair<Point3, Point3>> IgnirexLight::IconSegments() {
+  std::vector<std::pair<Point3, Point3>> out;
+  for (int j = 0; j < 6; ++j)
+    for (int i = 0; i < 6; ++i) {
+      const float a = 2 * PI * float(i) / 6, e = PI * float(j) / 6 - PI / 2;
+      out.emplace_back(Point3(), Point3(std::cos(e) * std::cos(a), std::cos(e) * std::sin(a), std::sin(e)) * 5.0f);
+    }
+  return out;
+}
+
+Box3 IgnirexLight::GetLocalBoundBox() const { return Box3(Point3(-5, -5, -5), Point3(5, 5, 5)); }
+
+Box3 IgnirexLight::GetWorldBoundBox(const Point3& p) const {
+  return Box3(p - Point3(5, 5, 5), p + Point3(5, 5, 5));
+}
+
+IParamBlock2* IgnirexLight::Block(LightBlock id) const {
+  for (IParamBlock2* b : blocks_)
+    if (b && b->ID() == id) return b;
+  return nullptr;
+}
+
+void IgnirexLight::refreshParams(TimeValue t) {
+  IParamBlock2 *g = Block(PB_GENERAL), *s = Block(PB_SUBLIGHT), *h = Block(PB_SHADOW);
+  if (!g || !s || !h) return;
+  Interval v = FOREVER;
+  LightParamCache& p = params_;
+  p.on = g->GetInt(PG_ONOFF, t, v) != 0;
+  p.multiplier = g->GetFloat(PG_MULTIPLIER, t, v);
+  p.shade = g->GetInt(PG_SHADE, t, v) != 0;
+  p.shadeStrength = g->GetFloat(PG_SHADE_STRENGTH, t, v);
+  p.colorOffset = g->GetColor(PG_COLOFFSET, t, v);
+  p.viewColor = g->GetColor(PG_VIEW_COLOR, t, v);
+  p.correction = g->GetInt(PG_CORRECTION, t, v);
+  p.emitType = g->GetInt(PG_EMITTYPE, t, v);
+  p.radius = g->GetFloat(PG_RADIUS, t, v);
+  p.shift = g->GetFloat(PG_SHIFT, t, v);
+  p.lights = g->GetInt(PG_LIGHTS, t, v);
+  p.blur = g->GetFloat(PG_BLUR, t, v);
+  p.source = g->GetInt(PG_SOURCE, t, v);
+  p.attenStart = g->GetFloat(PG_ATTENSTART, t, v);
+  p.attenEnd = g->GetFloat(PG_ATTENEND, t, v);
+  p.traceRadius = g->GetFloat(PG_TRACE_RADIUS, t, v);
+  p.dither = g->GetFloat(PG_DITHER, t, v);
+  p.nthFlame = g->GetInt(PG_NTH_FLAME, t, v);
+  p.nthPoint = g->GetInt(PG_NTH_POINT, t, v);
+  p.limit = g->GetInt(PG_LIMIT, t, v);
+  p.useLimit = g->GetInt(PG_USE_LIMIT, t, v) != 0;
+  p.swapLightNames = g->GetInt(PG_SWAP_NAMES, t, v) != 0;
+  p.ambientOnly = g->GetInt(PG_AMBIENT_ONLY, t, v) != 0;
+  p.affectSpecular = g->GetInt(PG_AFFECT_SPECULAR, t, v) != 0;
+  p.affectDiffuse = g->GetInt(PG_AFFECT_DIFFUSE, t, v) != 0;
+  p.segs = s->GetInt(PS_SEGS, t, v);
+  p.rows = s->GetInt(PS_ROWS, t, v);
+  p.colorStep = s->GetFloat(PS_COLSTEP, t, v);
+  p.castShadows = h->GetInt(PH_CAST, t, v) != 0;
+  p.shadowDensity = h->GetFloat(PH_DENSITY, t, v);
+  p.shadowColor = h->GetColor(PH_COLOR, t, v);
+  p.shadowAttenStart = h->GetFloat(PH_ATTENSTART, t, v);
+  p.shadowAttenEnd = h->GetFloat(PH_ATTENEND, t, v);
+  p.shadowAtmosOn = h->GetInt(PH_ATMOS_ON, t, v) != 0;
+  p.swapShadowNames = h->GetInt(PH_SWAP_NAMES, t, v) != 0;
+  p.effectiveMultiplier = float(double(p.multiplier) * double(p.nthFlame) * double(p.nthPoint) / 500.0);
+}
+
+bool IgnirexLight::addToList(std::vector<Atmospheric*>& list, int firstRef, Atmospheric* a) {
+  if (!a) return false;
+  size_t k = 0;
+  while (k < list.size() && list[k]) ++k;
+  if (k >= size_t(MAX_LIST_ENTRIES)) return false;
+  MakeRefByID(FOREVER, firstRef + int(k) * REF_STRIDE, a);
+  refreshListBoxes();
+  return true;
+}
+
+bool IgnirexLight::addLightAtmosphere(Atmospheric* a) { return addToList(lightAtmos_, REF_FIRST_LIGHT_ATMOS, a); }
+bool IgnirexLight::addShadowAtmosphere(Atmospheric* a) { return addToList(shadowAtmos_, REF_FIRST_SHADOW_ATMOS, a); }
+
+void IgnirexLight::removeLightAtmosphere(int k) {
+  if (k >= 0 && k < int(lightAtmos_.size())) DeleteReference(REF_FIRST_LIGHT_ATMOS + k * REF_STRIDE);
+  refreshListBoxes();
+}
+
+void IgnirexLight::removeShadowAtmosphere(int k) {
+  if (k >= 0 && k < int(shadowAtmos_.size())) DeleteReference(REF_FIRST_SHADOW_ATMOS + k * REF_STRIDE);
+  refreshListBoxes();
+}
+
+std::string IgnirexLight::listLine(Atmospheric* a, bool swap) {
+  if (!a) return {};
+  std::string type = a->GetName(), own = a->GetInstanceName();
+  if (swap) std::swap(type, own);
+  return "[" + type + "]-" + own;
+}
+
+std::vector<std::string> IgnirexLight::lightListLines() const {
+  std::vector<std::string> out;
+  for (Atmospheric* a : lightAtmos_)
+    if (a) out.push_back(listLine(a, params_.swapLightNames));
+  return out;
+}
+
+std::vector<std::string> IgnirexLight::shadowListLines() const {
+  std::vector<std::string> out;
+  for (Atmospheric* a : shadowAtmos_)
+    if (a) out.push_back(listLine(a, params_.swapShadowNames));
+  return out;
+}
+
+void IgnirexLight::setShadowType(ShadowType* type) { ReplaceReference(REF_SHADOW_TYPE, type); }
+
+std::vector<std::string> IgnirexLight::EffectListNames() {
+  return {"Light atmospherics", "Shadow atmospherics"};
+}
+
+bool IgnirexLight::AcceptsEffect(const std::string& list, Atmospheric* effect, std::string& reason) {
+  if (!effect) {
+    reason = "there is no such effect";
+    return false;
+  }
+  if (list == "Light atmospherics" && effect->ClassID() != FIRE_EFFECT_CLASS_ID) {
+    reason = "only fires give the light its flames";
+    return false;
+  }
+  if (list != "Light atmospherics" && list != "Shadow atmospherics") {
+    reason = "the light has no list '" + list + "'";
+    return false;
+  }
+  return true;
+}
+
+bool IgnirexLight::AddEffect(const std::string& list, Atmospheric* effect, std::string& reason) {
+  if (!AcceptsEffect(list, effect, reason)) return false;
+  const bool added = list == "Light atmospherics" ? addLightAtmosphere(effect) : addShadowAtmosphere(effect);
+  if (!added) reason = "the list is full (" + std::to_string(MAX_LIST_ENTRIES) + " entries)";
+  return added;
+}
+
+std::vector<Atmospheric*> IgnirexLight::Effects(const std::string& list) {
+  std::vector<Atmospheric*> out;
+  const std::vector<Atmospheric*>* from = list == "Light atmospherics"    ? &lightAtmos_
+                                          : list == "Shadow atmospherics" ? &shadowAtmos_
+                                                                          : nullptr;
+  if (from)
+    for (Atmospheric* a : *from)
+      if (a) out.push_back(a);
+  return out;
+}

@@ -1,0 +1,290 @@
+#include "IgnirexLightDesc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "GlowcastModule.h"
+#include "IgnirexLight.h"
+#include "Resources.h"
+#include "Sublights.h"
+#include "host/atmospheric.h"
+#include "host/diag.h"
+#include "host/shadow.h"
+#include "host/window.h"
+#include "shared/ProgressWindow.h"
+
+namespace {
+thread_local int lastDraws = 0;
+
+uint64_t mix(uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+uint32_t bitsOf(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+// A ray of the light's own, through the render's camera space: not a camera
+// ray, and outside the image, so the fire keeps no per-pixel record of it.
+ShadeContext lightRayContext(const ShadeContext& sc) {
+  ShadeContext r;
+  r.globContext = sc.globContext;
+  r.mode = SCMODE_NORMAL;
+  r.rayLevel = sc.rayLevel + 1;
+  r.screen = {-1, -1};
+  r.point = sc.point;
+  r.normal = sc.normal;
+  r.view = sc.view;
+  return r;
+}
+
+// The colour an effect's shading of p0-p1 gives when it starts from black
+// with zero transparency.
+Color shadeFromBlack(Atmospheric* a, ShadeContext& sc, const Point3& p0, const Point3& p1) {
+  Color c, trans;
+  a->Shade(sc, p0, p1, c, trans, false);
+  return c;
+}
+}  // namespace
+
+uint64_t SampleRandom::SeedOf(const ShadeContext& sc) {
+  uint64_t h = mix(uint64_t(uint32_t(sc.screen.x)) << 32 | uint32_t(sc.screen.y));
+  h = mix(h ^ uint64_t(uint32_t(sc.rayLevel)));
+  h = mix(h ^ (uint64_t(bitsOf(sc.point.x)) << 32 | bitsOf(sc.point.y)));
+  return mix(h ^ bitsOf(sc.point.z));
+}
+
+uint32_t SampleRandom::Next() {
+  state_ += 0x9E3779B97F4A7C15ull;
+  return uint32_t(mix(state_) >> 33);  // 31 bits: never negative as an int
+}
+
+Matrix3 CubeFaceFrame(int face, const Point3& position) {
+  static const Point3 looks[6] = {Point3(1, 0, 0),  Point3(-1, 0, 0), Point3(0, 1, 0),
+                                  Point3(0, -1, 0), Point3(0, 0, 1),  Point3(0, 0, -1)};
+  const Point3 look = looks[face < 0 || face > 5 ? 5 : face];
+  const Point3 z = -look;  // the generator looks down its -Z axis
+  const Point3 up = std::fabs(look.z) > 0.5f ? Point3(0, 1, 0) : Point3(0, 0, 1);
+  const Point3 x = CrossProd(up, z).Normalize();
+  const Point3 y = CrossProd(z, x);
+  return Matrix3(x, y, z, position);
+}
+
+int CubeFaceOf(const Point3& d) {
+  int a = 0;
+  if (std::fabs(d.y) > std::fabs(d[a])) a = 1;
+  if (std::fabs(d.z) > std::fabs(d[a])) a = 2;
+  return 2 * a + (d[a] < 0 ? 1 : 0);
+}
+
+int IgnirexLightDesc::LastDraws() { return lastDraws; }
+
+IgnirexLightDesc::IgnirexLightDesc(IgnirexLight* light, INode* node)
+    : ObjLightDesc(node), light_(light), lastUpdate_(SUBLIGHTS_NEVER_COLOURED) {}
+
+IgnirexLightDesc::~IgnirexLightDesc() = default;
+
+int IgnirexLightDesc::Update(TimeValue t, RenderGlobalContext* rgc, bool shadows, bool geomChanged) {
+  ObjLightDesc::Update(t, rgc, shadows, geomChanged);
+  if (t == lastUpdate_) return 1;
+  light_->refreshParams(t);
+  rgc_ = rgc;
+  lastUpdate_ = t;
+  light_->markColoursStale();
+  SublightBuild build = buildSublights(light_->params(), light_->lightAtmospheres(), t, lightPos);
+  if (build.refused)
+    DebugPrint("Ignirex Light: %lld sublight samples asked for; at most %lld are made, so none are\n",
+               build.wantedSamples, MAX_SUBLIGHT_SAMPLES);
+  {
+    std::lock_guard guard(light_->sublightLock);
+    light_->sublights = std::move(build.points);
+  }
+  createShadowGenerators();
+  std::lock_guard guard(lock_);
+  pool_.clear();
+  return 1;
+}
+
+void IgnirexLightDesc::createShadowGenerators() {
+  const LightParamCache& p = light_->params();
+  ShadowType* type = light_->shadowType();
+  if (!p.on || !p.castShadows || !type) return;
+  const bool omni = type->CanDoOmni();
+  for (LightPoint& s : light_->sublights) {
+    if (rgc_ && rgc_->UserCancelled()) return;
+    for (int face = 0; face < (omni ? 1 : 6); ++face) {
+      if (s.shadows[size_t(face)]) continue;
+      ShadowGeneratorPtr g(type->CreateShadowGenerator(this));
+      if (!g) continue;
+      const Matrix3 frame = omni ? TransMatrix(s.position) : CubeFaceFrame(face, s.position);
+      g->Update(lastUpdate_, rgc_, frame, 1.0f, PI / 2, p.attenEnd);
+      s.shadows[size_t(face)] = std::move(g);
+    }
+  }
+}
+
+int IgnirexLightDesc::UpdateViewDepParams(const Matrix3& worldToCam) {
+  ObjLightDesc::UpdateViewDepParams(worldToCam);
+  for (LightPoint& s : light_->sublights)
+    for (ShadowGeneratorPtr& g : s.shadows)
+      if (g) g->UpdateViewDepParams(worldToCam);
+  return 1;
+}
+
+bool IgnirexLightDesc::colourSublights(ShadeContext& sc, TimeValue t) {
+  ProgressWindow progress(GlowcastInstance, IDD_GC_PROGRESS);
+  if (progress.Open()) SetWindowText(progress.window, "IgnirexLight initialization");
+  ShadeContext ray = lightRayContext(sc);
+  const std::vector<Atmospheric*>& fires = light_->lightAtmospheres();
+  std::vector<LightPoint>& lights = light_->sublights;
+  const size_t total = lights.size();
+  for (size_t i = total; i-- > 0;) {
+    if (i % 5 == 0) progress.Set(float(total - 1 - i) / float(total) * 100.0f);
+    LightPoint& s = lights[i];
+    const Point3 p0 = ray.PointFrom(s.position, REF_WORLD);
+    for (size_t k = s.samples.size(); k-- > 0;) {
+      LightSample& sample = s.samples[k];
+      const Point3 p1 = ray.PointFrom(s.position + sample.vector, REF_WORLD);
+      Color sum;
+      for (size_t e = fires.size(); e-- > 0;) {
+        if (!fires[e]) continue;
+        if (rgc_ && rgc_->UserCancelled()) return false;  // the window closes with `progress`
+        sum += shadeFromBlack(fires[e], ray, p0, p1);
+      }
+      sample.color = sum;
+    }
+    Color avg;
+    for (const LightSample& sample : s.samples) avg += sample.color;
+    if (!s.samples.empty()) avg *= 1.0f / float(s.samples.size());
+    s.color = avg;
+    s.active = (avg.r + avg.g + avg.b) / 3 >= 1e-6f;
+  }
+  light_->colourTime = t;
+  return true;
+}
+
+Color IgnirexLightDesc::traceEmission(const ShadeContext& sc, const LightPoint& s, const Point3& pointCam) const {
+  ShadeContext ray = lightRayContext(sc);
+  const Point3 p0 = ray.PointFrom(s.position, REF_WORLD);
+  const std::vector<Atmospheric*>& fires = light_->lightAtmospheres();
+  Color sum;
+  for (size_t e = fires.size(); e-- > 0;)
+    if (fires[e]) sum += shadeFromBlack(fires[e], ray, p0, pointCam);
+  return sum;
+}
+
+void IgnirexLightDesc::filterThroughShadowAtmospheres(const ShadeContext& sc, const LightPoint& s,
+                                                      const Point3& pointCam, Color& light) const {
+  ShadeContext ray = lightRayContext(sc);
+  const Point3 p0 = ray.PointFrom(s.position, REF_WORLD);
+  const std::vector<Atmospheric*>& list = light_->shadowAtmospheres();
+  for (size_t e = list.size(); e-- > 0;) {
+    if (!list[e]) continue;
+    Color k, tr(1.0f, 1.0f, 1.0f);
+    list[e]->Shade(ray, p0, pointCam, k, tr, false);
+    for (int c = 0; c < 3; ++c) light[c] = light[c] * tr[c] + (1 - tr[c]) * light[c] * k[c];
+  }
+}
+
+bool IgnirexLightDesc::Illuminate(ShadeContext& sc, const Point3& normal, Color& color, Point3&,
+                                  float& dot_nl, float& diffuseCoef) {
+  lastDraws = 0;
+  const LightParamCache& p = light_->params();
+  if (!p.on) return false;
+  IlluminateSlot* slot = nullptr;
+  {
+    std::lock_guard guard(lock_);
+    if (light_->colourTime != lastUpdate_ && !colourSublights(sc, lastUpdate_)) return false;
+    for (auto& s : pool_)
+      if (!s->busy) {
+        slot = s.get();
+        break;
+      }
+    if (!slot) {
+      pool_.push_back(std::make_unique<IlluminateSlot>());
+      slot = pool_.back().get();
+      slot->permutation.resize(light_->sublights.size());
+    }
+    slot->busy = true;
+  }
+
+  const std::vector<LightPoint>& lights = light_->sublights;
+  const Point3 P = sc.PointTo(sc.P(), REF_WORLD);
+  const Point3 Nw = sc.VectorTo(normal, REF_WORLD).Normalize();
+  const int N = int(lights.size());
+  const int m = int(std::floor((1.0f - p.dither) * float(N)));
+  std::vector<int>& perm = slot->permutation;
+  for (int q = 0; q < N; ++q) perm[size_t(q)] = q;
+  if (m > 0 && m < N) {
+    SampleRandom random(SampleRandom::SeedOf(sc));
+    for (int q = 0; q < m; ++q) {
+      const int k = int(random.Next() % uint32_t(N));
+      std::swap(perm[size_t(q)], perm[size_t(k)]);
+    }
+    lastDraws = m;
+  }
+
+  const bool omniShadows = light_->shadowType() && light_->shadowType()->CanDoOmni();
+  const Color shadowTerm = p.shadowColor * p.shadowDensity;
+  float cosSum = 0;
+  Color A;
+  for (int q = m - 1; q >= 0; --q) {
+    const LightPoint& s = lights[size_t(perm[size_t(q)])];
+    if (!s.active) continue;
+    const Point3 d = P - s.position;
+    const float dist = d.Length();
+    if (!(dist < p.attenEnd)) continue;
+    float c = -DotProd(d, Nw) / dist;
+    if (!(c > 0)) continue;
+    c = 1 - (1 - c) * p.shadeStrength / 100;
+    if (!(c >= 1e-6f)) continue;
+    if (!p.shade) c = 1;
+    cosSum += c;
+    if (dist > p.attenStart) c *= 1 - (dist - p.attenStart) / (p.attenEnd - p.attenStart);
+
+    Color L;
+    if (p.emitType == EMIT_RAYTRACED) {
+      L = traceEmission(sc, s, sc.P());
+    } else if (p.blur >= 1e-6f) {
+      float weights = 0;
+      for (const LightSample& sample : s.samples) {
+        const float w = std::pow((DotProd(d, sample.vector) / (dist * sample.length) + 1) * 0.5f, p.blur);
+        if (!(w > 0)) continue;
+        L += sample.color * w;
+        weights += w;
+      }
+      L = weights > 0 ? L * (1.0f / weights) : Color();
+    } else {
+      L = s.color;
+    }
+    L = p.correction == CORRECT_SUB ? L - p.colorOffset : L + p.colorOffset;
+
+    float f = 1;
+    if (p.castShadows) {
+      const int face = omniShadows ? 0 : CubeFaceOf(d);
+      if (ShadowGenerator* g = s.shadows[size_t(face)].get()) f = g->Sample(sc, sc.P(), s.color);
+    }
+    const float c0 = f * c;
+    if (p.shadowAtmosOn && c0 > 1e-6f && !light_->shadowAtmospheres().empty())
+      filterThroughShadowAtmospheres(sc, s, sc.P(), L);
+    L = L * c0;
+    const float w = c0 * float(N) / float(m);
+    A = A + L * w + shadowTerm * (1 - w);
+  }
+  {
+    std::lock_guard guard(lock_);
+    slot->busy = false;
+  }
+  const float k = p.effectiveMultiplier;
+  // A NaN from a scene's odd values becomes black, never a pixel.
+  auto unit = [](float v) { return v > 0 ? (v < 1 ? v : 1.0f) : 0.0f; };
+  color = Color(unit(A.r * k), unit(A.g * k), unit(A.b * k));
+  dot_nl = cosSum;
+  diffuseCoef = 1.0f;
+  return true;
+}

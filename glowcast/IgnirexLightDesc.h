@@ -1,0 +1,75 @@
+#pragma once
+/// \file The fire light at render time: per render time it rebuilds the
+/// sublights on the flames and their shadow generators; per shading sample,
+/// from any render thread, it sums the light of the sublights it draws.
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "host/light.h"
+#include "host/render.h"
+
+class IgnirexLight;
+struct LightPoint;
+
+/// The per-sample random numbers of dithering. Each sample seeds its own
+/// generator from its pixel and shading point, so the draws do not depend
+/// on which thread shades it or in which order the rows run.
+class SampleRandom {
+ public:
+  explicit SampleRandom(uint64_t seed = 0) : state_(seed) {}
+  /// Seeds from a shading sample.
+  static uint64_t SeedOf(const ShadeContext& sc);
+  /// The next non-negative integer.
+  uint32_t Next();
+
+ private:
+  uint64_t state_;
+};
+
+/// The frame of a cube-face shadow generator at `position`: face 0 looks
+/// along +X, 1 along -X, 2 +Y, 3 -Y, 4 +Z, 5 -Z (down the frame's -Z axis).
+Matrix3 CubeFaceFrame(int face, const Point3& position);
+/// The cube face whose generator sees direction d: the axis of d's largest
+/// component, twice, plus one when that component is negative.
+int CubeFaceOf(const Point3& d);
+
+class IgnirexLightDesc : public ObjLightDesc {
+ public:
+  IgnirexLightDesc(IgnirexLight* light, INode* node);
+  ~IgnirexLightDesc() override;
+
+  int Update(TimeValue t, RenderGlobalContext* rgc, bool shadows, bool shadowGeomChanged) override;
+  int UpdateViewDepParams(const Matrix3& worldToCam) override;
+  /// `color`: the light at the point with the facing term folded in;
+  /// `dot_nl`: the sum of the facing terms of the sublights that count;
+  /// `diffuseCoef` 1. `dir` is left as it is.
+  bool Illuminate(ShadeContext& sc, const Point3& normal, Color& color, Point3& dir, float& dot_nl,
+                  float& diffuseCoef) override;
+
+  /// Traces every sample of every sublight through the light's fires and
+  /// records t as the colours' time; false when the user cancelled.
+  bool colourSublights(ShadeContext& sc, TimeValue t);
+  TimeValue lastUpdateTime() const { return lastUpdate_; }
+  /// Slots the pool holds (one per thread that illuminated at once, at most).
+  size_t poolSize() const { return pool_.size(); }
+  /// How many random numbers the last Illuminate on this thread drew.
+  static int LastDraws();
+
+ private:
+  struct IlluminateSlot {
+    bool busy = false;
+    std::vector<int> permutation;
+  };
+  void createShadowGenerators();
+  Color traceEmission(const ShadeContext& sc, const LightPoint& s, const Point3& pointCam) const;
+  void filterThroughShadowAtmospheres(const ShadeContext& sc, const LightPoint& s, const Point3& pointCam,
+                                      Color& light) const;
+
+  IgnirexLight* light_;
+  TimeValue lastUpdate_;
+  RenderGlobalContext* rgc_ = nullptr;
+  std::mutex lock_;
+  std::vector<std::unique_ptr<IlluminateSlot>> pool_;
+};

@@ -104,10 +104,12 @@ RefResult IgnirexLight::NotifyRefChanged(const Interval&, RefTargetHandle target
 }
 
 void IgnirexLight::removeEffectEverywhere(ReferenceTarget* effect) {
+  // The message comes while the effect tells its dependents: it must not be
+  // deleted from here; whoever let go of it last deletes it.
   for (int k = int(lightAtmos_.size()); k-- > 0;)
-    if (lightAtmos_[size_t(k)] == effect) removeLightAtmosphere(k);
+    if (lightAtmos_[size_t(k)] == effect) ReplaceReference(REF_FIRST_LIGHT_ATMOS + k * REF_STRIDE, nullptr, false);
   for (int k = int(shadowAtmos_.size()); k-- > 0;)
-    if (shadowAtmos_[size_t(k)] == effect) removeShadowAtmosphere(k);
+    if (shadowAtmos_[size_t(k)] == effect) ReplaceReference(REF_FIRST_SHADOW_ATMOS + k * REF_STRIDE, nullptr, false);
   refreshListBoxes();
 }
 
@@ -356,8 +358,12 @@ bool IgnirexLight::AcceptsEffect(const std::string& list, Atmospheric* effect, s
 
 bool IgnirexLight::AddEffect(const std::string& list, Atmospheric* effect, std::string& reason) {
   if (!AcceptsEffect(list, effect, reason)) return false;
-  const bool added = list == "Light atmospherics" ? addLightAtmosphere(effect) : addShadowAtmosphere(effect);
+  const bool light = list == "Light atmospherics";
+  const bool added = light ? addLightAtmosphere(effect) : addShadowAtmosphere(effect);
   if (!added) reason = "the list is full (" + std::to_string(MAX_LIST_ENTRIES) + " entries)";
+  // As the panel's dialog does: an effect to shine through switches the filtering on.
+  if (added && !light)
+    if (IParamBlock2* b = Block(PB_SHADOW)) b->SetValueByID(PH_ATMOS_ON, 0, 1);
   return added;
 }
 

@@ -99,11 +99,11 @@ std::vector<ParamRef> ListParameters(Animatable* object) {
       if (!name.empty() || !internal.empty()) out.push_back({block, i, std::move(name), std::move(internal)});
     }
   }
-  for (ParamRef& p : out) {
-    if (p.internalName.empty()) continue;
-    const auto shared = std::count_if(out.begin(), out.end(), [&](const ParamRef& q) { return q.name == p.name; });
-    if (shared > 1 || p.name.empty()) p.name = p.internalName;
-  }
+  std::vector<bool> shared(out.size());
+  for (size_t i = 0; i < out.size(); ++i)
+    shared[i] = std::count_if(out.begin(), out.end(), [&](const ParamRef& q) { return q.name == out[i].name; }) > 1;
+  for (size_t i = 0; i < out.size(); ++i)
+    if (!out[i].internalName.empty() && (shared[i] || out[i].name.empty())) out[i].name = out[i].internalName;
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include "host/class_directory.h"
 #include "host/node.h"
 #include "host/render.h"
+#include "host/shadow.h"
 #include "host_class_desc.h"
 
 namespace {
@@ -137,4 +138,5 @@ ObjLightDesc* DirectionalLight::CreateLightDesc(INode* node) { return new Direct
 void RegisterLightClasses(ClassDirectory& directory) {
   directory.Add(&omniDesc, "host");
   directory.Add(&directionalDesc, "host");
+  RegisterShadowClasses(directory);
 }

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "host/class_directory.h"
 #include "host/render.h"
+#include "host_class_desc.h"
 #include "host/stream.h"
 
 namespace {
@@ -88,7 +90,16 @@ class ShadowMap : public ShadowGenerator {
   std::vector<float> depth_;
 };
 
+HostClassDesc<RayTracedShadowType> rayTracedDesc("Ray-traced shadows", SHADOW_TYPE_CLASS_ID,
+                                                 RAYTRACED_SHADOW_CLASS_ID, "Shadows");
+HostClassDesc<ShadowMapType> shadowMapDesc("Shadow map", SHADOW_TYPE_CLASS_ID, SHADOW_MAP_CLASS_ID, "Shadows");
+
 }  // namespace
+
+void RegisterShadowClasses(ClassDirectory& directory) {
+  directory.Add(&rayTracedDesc, "host");
+  directory.Add(&shadowMapDesc, "host");
+}
 
 ShadowGenerator* RayTracedShadowType::CreateShadowGenerator(ObjLightDesc*) { return new RayTracedShadow; }
 

@@ -78,5 +78,9 @@ class ShadowMapType : public ShadowType {
   int size_;
 };
 
+class ClassDirectory;
+/// Adds the two shadow types (module name "host") to `directory`.
+void RegisterShadowClasses(ClassDirectory& directory);
+
 /// The shadow type a new light gets: ray-traced.
 ShadowType* NewDefaultShadowType();

@@ -1,5 +1,6 @@
 #include "IgnirexLight.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -8,8 +9,12 @@
 #include "Resources.h"
 #include "host/atmospheric.h"
 #include "host/core.h"
+#include "host/creation.h"
+#include "host/node.h"
+#include "host/viewport.h"
 #include "host/iparamb2.h"
 #include "host/shadow.h"
+#include "shared/AtmosDlg.h"
 #include "shared/FireBuild.h"
 
 namespace {
@@ -235,11 +240,64 @@ std::vector<std::pair<Point3, Point3>> IgnirexLight::IconSegments() {
   return out;
 }
 
-Box3 IgnirexLight::GetLocalBoundBox() const { return Box3(Point3(-5, -5, -5), Point3(5, 5, 5)); }
-
-Box3 IgnirexLight::GetWorldBoundBox(const Point3& p) const {
-  return Box3(p - Point3(5, 5, 5), p + Point3(5, 5, 5));
+void IgnirexLight::GetLocalBoundBox(TimeValue, INode*, ViewExp*, Box3& box) {
+  box = Box3(Point3(-5, -5, -5), Point3(5, 5, 5));
 }
+
+void IgnirexLight::GetWorldBoundBox(TimeValue t, INode* node, ViewExp*, Box3& box) {
+  const Point3 p = node ? node->GetObjectTM(t).GetTrans() : Point3();
+  box = Box3(p - Point3(5, 5, 5), p + Point3(5, 5, 5));
+}
+
+int IgnirexLight::Display(TimeValue t, INode* node, ViewExp* vpt, int) {
+  if (!vpt || !node) return 0;
+  GraphicsWindow* gw = vpt->getGW();
+  gw->setTransform(node->GetObjectTM(t));
+  const int colour = node->IsFrozen() ? UI_COLOR_FREEZE : node->Selected() ? UI_COLOR_SELECTION : 35;
+  gw->setColor(GraphicsWindow::LINE_COLOR, GetUIColor(colour));
+  for (const auto& [from, to] : IconSegments()) gw->segment(from, to);
+  gw->marker(Point3(), MARKER_CIRCLE);
+  return 0;
+}
+
+int IgnirexLight::HitTest(TimeValue t, INode* node, int, int, int flags, IPoint2* p, ViewExp* vpt) {
+  if (!vpt || !node || !p) return 0;
+  GraphicsWindow* gw = vpt->getGW();
+  HitRegion region;
+  region.pt = *p;
+  region.epsilon = 4;
+  gw->setHitRegion(region);
+  const uint32_t limits = gw->getRndLimits();
+  gw->setRndLimits((limits & ~GW_ILLUM) | GW_PICK);
+  gw->setTransform(node->GetObjectTM(t));
+  bool hit = false;
+  for (const auto& [from, to] : IconSegments()) {
+    gw->clearHitCode();
+    gw->segment(from, to);
+    if (!gw->checkHitCode()) continue;
+    vpt->LogHit(node, gw->getHitDistance());
+    hit = true;
+    if (flags & HIT_ABORTONHIT) break;
+  }
+  gw->setRndLimits(limits);
+  return hit ? 1 : 0;
+}
+
+namespace {
+// A click places the light at the snapped point, a drag moves it, the release ends.
+class LightCreateCallBack : public CreateMouseCallBack {
+ public:
+  int proc(ViewExp* vpt, int msg, int point, int, IPoint2 m, Matrix3& mat) override {
+    if (msg == MOUSE_ABORT) return CREATE_ABORT;
+    if (msg != MOUSE_POINT && msg != MOUSE_MOVE) return CREATE_CONTINUE;
+    mat.SetTrans(vpt->SnapPoint(m));
+    return msg == MOUSE_POINT && point >= 1 ? CREATE_STOP : CREATE_CONTINUE;
+  }
+};
+LightCreateCallBack createCallBack;
+}  // namespace
+
+CreateMouseCallBack* IgnirexLight::GetCreateMouseCallBack() { return &createCallBack; }
 
 IParamBlock2* IgnirexLight::Block(LightBlock id) const {
   for (IParamBlock2* b : blocks_)
@@ -376,4 +434,36 @@ std::vector<Atmospheric*> IgnirexLight::Effects(const std::string& list) {
     for (Atmospheric* a : *from)
       if (a) out.push_back(a);
   return out;
+}
+
+int IgnirexLight::addFromDialog(bool shadowList) {
+  auto add = [](Atmospheric* a, void* context) {
+    auto* list = static_cast<std::pair<IgnirexLight*, bool>*>(context);
+    if (list->second) list->first->addShadowAtmosphere(a);
+    else list->first->addLightAtmosphere(a);
+  };
+  std::pair<IgnirexLight*, bool> context(this, shadowList);
+  AtmosphereListDialog dialog(GlowcastInstance, shadowList ? AtmosphereListDialog::ALL_EFFECTS : FIRE_EFFECT_CLASS_ID,
+                              add, &context);
+  const int result = dialog.run();
+  if (shadowList && result == 1) {
+    params_.shadowAtmosOn = true;
+    if (IParamBlock2* b = Block(PB_SHADOW)) b->SetValueByID(PH_ATMOS_ON, 0, 1);
+  }
+  return result;
+}
+
+void IgnirexLight::deleteListRows(bool shadowList, const std::vector<int>& rows) {
+  const std::vector<Atmospheric*>& list = shadowList ? shadowAtmos_ : lightAtmos_;
+  // Rows count the non-empty entries; delete from the last so indexes hold.
+  std::vector<int> slots;
+  for (int k = 0, row = 0; k < int(list.size()); ++k) {
+    if (!list[size_t(k)]) continue;
+    if (std::find(rows.begin(), rows.end(), row) != rows.end()) slots.push_back(k);
+    ++row;
+  }
+  for (size_t i = slots.size(); i-- > 0;) {
+    if (shadowList) removeShadowAtmosphere(slots[i]);
+    else removeLightAtmosphere(slots[i]);
+  }
 }

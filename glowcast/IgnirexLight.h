@@ -60,8 +60,15 @@ class IgnirexLight : public LightObject, public IEffectLists {
 
   /// The 36 segments of the viewport icon, from the pivot (object space).
   static std::vector<std::pair<Point3, Point3>> IconSegments();
-  Box3 GetLocalBoundBox() const;
-  Box3 GetWorldBoundBox(const Point3& nodePosition) const;
+  // The viewports: the icon and a circle marker at the pivot, picked by the
+  // icon's segments; a click places a new light and a drag moves it.
+  int Display(TimeValue t, INode* node, ViewExp* vpt, int flags) override;
+  int HitTest(TimeValue t, INode* node, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt) override;
+  void GetLocalBoundBox(TimeValue t, INode* node, ViewExp* vpt, Box3& box) override;
+  /// The node's position ± 5 on each axis.
+  void GetWorldBoundBox(TimeValue t, INode* node, ViewExp* vpt, Box3& box) override;
+  CreateMouseCallBack* GetCreateMouseCallBack() override;
+  std::string NodeNameBase() override { return "IgnirexLight_"; }
 
   // Parameters.
   IParamBlock2* Block(LightBlock id) const;
@@ -83,6 +90,13 @@ class IgnirexLight : public LightObject, public IEffectLists {
   /// The lines of the two list boxes as they show now.
   std::vector<std::string> lightListLines() const;
   std::vector<std::string> shadowListLines() const;
+  /// The "Add" button of a list's rollout: the atmosphere list dialog over
+  /// the scene's effects (only fires for the light list); every effect
+  /// chosen is appended. When the shadow list's dialog closes with OK,
+  /// "shaonoff" goes on. Answers the dialog's result.
+  int addFromDialog(bool shadowList);
+  /// The "Del" button: deletes the entries shown on list-box lines `rows`.
+  void deleteListRows(bool shadowList, const std::vector<int>& rows);
   /// Times the list boxes were refreshed (for the panel, and its tests).
   int listRefreshCount() const { return listRefreshes_; }
 

@@ -146,7 +146,7 @@ const DialogControl shadowControls[] = {
 // The atmosphere list dialog of this module (231 x 98 units, a horizontal scroll bar too).
 const DialogControl atmosListControls[] = {
     {0, K::Static, "Available Atmospheres : ", 2, 0, 120, 8},
-    {IDC_GC_ATMOS_LIST, K::ListBox, "", 2, 10, 227, 69},
+    {IDC_GC_ATMOS_LIST, K::ListBox, "", 2, 10, 227, 69, nullptr, LBS_SORT | LBS_EXTENDEDSEL | WS_VSCROLL | WS_HSCROLL},
     {1, K::Button, "OK", 57, 82, 50, 14, nullptr, BS_DEFPUSHBUTTON},
     {2, K::Button, "Cancel", 123, 82, 50, 14},
 };

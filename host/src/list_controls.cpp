@@ -30,6 +30,7 @@ bool validIndex(const WindowRecord& r, WPARAM i) { return intptr_t(i) >= 0 && i 
 LRESULT insertAt(WindowRecord& r, size_t at, const char* text) {
   r.items.insert(r.items.begin() + long(at), text ? text : "");
   r.selected.insert(r.selected.begin() + long(at), 0);
+  r.itemData.insert(r.itemData.begin() + long(at), 0);
   if (r.current >= int(at)) ++r.current;
   return LRESULT(at);
 }
@@ -54,12 +55,14 @@ LRESULT itemOp(WindowRecord& r, Op op, bool sorted, WPARAM wParam, LPARAM lParam
       if (!validIndex(r, wParam)) return LB_ERR;
       r.items.erase(r.items.begin() + long(wParam));
       r.selected.erase(r.selected.begin() + long(wParam));
+      r.itemData.erase(r.itemData.begin() + long(wParam));
       if (r.current == int(wParam)) r.current = -1;
       else if (r.current > int(wParam)) --r.current;
       return LRESULT(r.items.size());
     case Op::Reset:
       r.items.clear();
       r.selected.clear();
+      r.itemData.clear();
       r.current = -1;
       return 0;
     case Op::Count:
@@ -158,6 +161,36 @@ LRESULT listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LB_GETSELITEMS:
       return withRecord(hwnd, LB_ERR,
                         [&](WindowRecord& r) { return selectionOp(r, msg, wParam, lParam); });
+    case LB_SETITEMDATA:
+      return withRecord(hwnd, LB_ERR, [&](WindowRecord& r) -> LRESULT {
+        if (!validIndex(r, wParam)) return LB_ERR;
+        r.itemData[wParam] = lParam;
+        return 0;
+      });
+    case LB_GETITEMDATA:
+      return withRecord(hwnd, LB_ERR, [&](WindowRecord& r) -> LRESULT {
+        return validIndex(r, wParam) ? LRESULT(r.itemData[wParam]) : LB_ERR;
+      });
+    case LB_SETTABSTOPS:
+      return withRecord(hwnd, LRESULT(0), [&](WindowRecord& r) -> LRESULT {
+        const int* stops = reinterpret_cast<const int*>(lParam);
+        r.tabStops.assign(stops, stops + (stops ? wParam : 0));
+        return 1;
+      });
+    case LB_GETTABSTOPS:  // host extension: wParam room, lParam int*; answers the count stored
+      return withRecord(hwnd, LRESULT(0), [&](WindowRecord& r) -> LRESULT {
+        int* out = reinterpret_cast<int*>(lParam);
+        size_t n = 0;
+        for (; out && n < r.tabStops.size() && n < wParam; ++n) out[n] = r.tabStops[n];
+        return LRESULT(n);
+      });
+    case LB_SETHORIZONTALEXTENT:
+      return withRecord(hwnd, LRESULT(0), [&](WindowRecord& r) -> LRESULT {
+        r.horizontalExtent = int(wParam);
+        return 0;
+      });
+    case LB_GETHORIZONTALEXTENT:
+      return withRecord(hwnd, LRESULT(0), [&](WindowRecord& r) -> LRESULT { return r.horizontalExtent; });
     default:
       return DefWindowProc(hwnd, msg, wParam, lParam);
   }

@@ -148,6 +148,8 @@ HWND createWindow(DWORD exStyle, const char* className, const char* windowName, 
   rec->extra.assign(size_t(std::max(0, wc.cbWndExtra)), 0);
   rec->style = style;
   rec->thread = GetCurrentThreadId();
+  rec->x = x;
+  rec->y = y;
   rec->width = width;
   rec->height = height;
   {
@@ -439,6 +441,50 @@ bool GetClientRect(HWND hwnd, RECT* rect) {
     if (rect) *rect = RECT{0, 0, r.width, r.height};
     return true;
   });
+}
+
+bool GetWindowRect(HWND hwnd, RECT* rect) {
+  return withRecord(hwnd, false, [rect](WindowRecord& r) {
+    if (rect) *rect = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
+    return true;
+  });
+}
+
+bool SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
+  return withRecord(hwnd, false, [&](WindowRecord& r) {
+    if (!(flags & SWP_NOMOVE)) r.x = x, r.y = y;
+    if (!(flags & SWP_NOSIZE)) r.width = cx, r.height = cy;
+    return true;
+  });
+}
+
+namespace {
+std::mutex screenMutex;
+POINT cursor{0, 0};
+int screenWidth = 1920, screenHeight = 1080;
+}  // namespace
+
+bool GetCursorPos(POINT* p) {
+  std::lock_guard lock(screenMutex);
+  if (p) *p = cursor;
+  return p != nullptr;
+}
+
+bool SetCursorPos(int x, int y) {
+  std::lock_guard lock(screenMutex);
+  cursor = POINT{x, y};
+  return true;
+}
+
+int GetSystemMetrics(int index) {
+  std::lock_guard lock(screenMutex);
+  return index == SM_CXSCREEN ? screenWidth : index == SM_CYSCREEN ? screenHeight : 0;
+}
+
+void SetScreenSize(int width, int height) {
+  std::lock_guard lock(screenMutex);
+  screenWidth = width;
+  screenHeight = height;
 }
 
 bool InvalidateRect(HWND hwnd, const RECT*, bool) {

@@ -25,6 +25,7 @@ struct WindowRecord {
   std::vector<unsigned char> extra;  // the class's extra bytes
   DWORD style = 0;
   DWORD thread = 0;
+  int x = 0, y = 0;  // screen position of a top-level window, else in the parent
   int width = 0, height = 0;
   int paintCount = 0;
   bool destroying = false;
@@ -42,6 +43,9 @@ struct WindowRecord {
   // several selections) and the current item (-1 for none).
   std::vector<std::string> items;
   std::vector<char> selected;
+  std::vector<LONG_PTR> itemData;  // LB_SETITEMDATA, one per item
+  std::vector<int> tabStops;       // LB_SETTABSTOPS, in dialog units
+  int horizontalExtent = 0;        // LB_SETHORIZONTALEXTENT, pixels
   int current = -1;
 };
 

@@ -2,7 +2,11 @@
 // effects and how it answers changes and the post-load step.
 #include "LightFixture.h"
 
+#include "host/creation.h"
+#include "host/dialog.h"
+#include "host/ui_presenter.h"
 #include "host/shadow.h"
+#include "host/viewport.h"
 #include "host/stream.h"
 
 namespace {
@@ -124,6 +128,40 @@ TEST_F(LightFixture, SceneListsAcceptOnlyFiresForLight) {
   EXPECT_FALSE(light->AddEffect("Other list", fog, reason));
 }
 
+// Selects every line of the atmosphere list dialog and presses OK.
+class ChooseAll : public UIPresenter {
+ public:
+  void WindowCreated(HWND w) override {
+    HWND list = GetDlgItem(w, IDC_GC_ATMOS_LIST);
+    if (!list) return;
+    shown = int(SendMessage(list, LB_GETCOUNT, 0, 0));
+    PostMessage(list, LB_SETSEL, 1, -1);
+    PostMessage(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  }
+  int shown = -1;
+};
+
+TEST_F(LightFixture, AddButtonsOfferFiresToTheLightListAndEverythingToTheShadowList) {
+  struct Fog : Atmospheric {};
+  auto* fire = new StandInFire;
+  ip->AddAtmosphere(fire);
+  ip->AddAtmosphere(new Fog);
+  ChooseAll chooser;
+  SetUIPresenter(&chooser);
+  EXPECT_EQ(light->addFromDialog(false), 1);
+  EXPECT_EQ(chooser.shown, 1);
+  EXPECT_EQ(light->Effects("Light atmospherics"), std::vector<Atmospheric*>{fire});
+  EXPECT_EQ(light->addFromDialog(true), 1);
+  SetUIPresenter(nullptr);
+  EXPECT_EQ(chooser.shown, 2);
+  EXPECT_EQ(light->Effects("Shadow atmospherics").size(), 2u);
+  light->refreshParams(0);
+  EXPECT_TRUE(light->params().shadowAtmosOn) << "OK in the shadow list's dialog";
+  // The dialog delivered in its sorted order: the nameless fog first.
+  light->deleteListRows(true, {0});
+  EXPECT_EQ(light->Effects("Shadow atmospherics"), std::vector<Atmospheric*>{fire});
+}
+
 TEST_F(LightFixture, IconAndBoxes) {
   const auto segments = IgnirexLight::IconSegments();
   ASSERT_EQ(segments.size(), 36u);
@@ -132,9 +170,56 @@ TEST_F(LightFixture, IconAndBoxes) {
     EXPECT_NEAR(to.Length(), 5.0f, 1e-5f);
   }
   EXPECT_NEAR(segments[0].second.z, -5.0f, 1e-5f);  // elevation -90 degrees first
-  const Box3 world = light->GetWorldBoundBox({10, 0, 0});
+  node->GetTMController()->SetPosition(0, {10, 0, 0});
+  Box3 world;
+  light->GetWorldBoundBox(0, node, nullptr, world);
   EXPECT_EQ(world.pmin, Point3(5, -5, -5));
   EXPECT_EQ(world.pmax, Point3(15, 5, 5));
+  EXPECT_EQ(light->NodeNameBase(), "IgnirexLight_");
+}
+
+// A view looking down at the XY plane from above, one pixel per unit.
+RenderGlobalContext TopView() {
+  RenderGlobalContext v;
+  v.devWidth = v.devHeight = 200;
+  v.projType = PROJ_PARALLEL;
+  v.xscale = 1;
+  v.yscale = -1;
+  v.xc = v.yc = 100;
+  v.worldToCam = TransMatrix({0, 0, -100});
+  v.camToWorld = Inverse(v.worldToCam);
+  return v;
+}
+
+TEST_F(LightFixture, ViewportIconIsDrawnAndPickedByItsSegments) {
+  ViewExp view(TopView());
+  ASSERT_EQ(light->Display(0, node, &view, 0), 0);
+  int segments = 0, circles = 0;
+  for (const GWPrimitive& p : view.getGW()->primitives()) {
+    segments += p.kind == GWPrimitive::POLYLINE ? 1 : 0;
+    circles += p.kind == GWPrimitive::MARKER && p.marker == MARKER_CIRCLE ? 1 : 0;
+    EXPECT_EQ(p.color, GetUIColor(35));
+  }
+  EXPECT_EQ(segments, 36);
+  EXPECT_EQ(circles, 1);
+  IPoint2 onIcon{103, 100}, away{130, 130};
+  EXPECT_EQ(light->HitTest(0, node, 0, 0, 0, &onIcon, &view), 1);
+  ASSERT_NE(view.ClosestHit(), nullptr);
+  EXPECT_EQ(view.ClosestHit()->node, node);
+  view.ClearHitLog();
+  EXPECT_EQ(light->HitTest(0, node, 0, 0, 0, &away, &view), 0);
+}
+
+TEST_F(LightFixture, ClickPlacesDragMovesReleaseEnds) {
+  ViewExp view(TopView());
+  INode* made = CreateWithMouse(new IgnirexLight, view,
+                                {{MOUSE_POINT, 0, {120, 100}}, {MOUSE_MOVE, 1, {130, 90}}, {MOUSE_POINT, 1, {130, 90}}});
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetName().rfind("IgnirexLight_", 0), 0u) << made->GetName();
+  EXPECT_EQ(made->GetObjectTM(0).GetTrans(), view.SnapPoint({130, 90})) << "where the drag ended";
+  EXPECT_NE(view.SnapPoint({130, 90}), view.SnapPoint({120, 100}));
+  EXPECT_EQ(CreateWithMouse(new IgnirexLight, view, {{MOUSE_POINT, 0, {120, 100}}, {MOUSE_ABORT, 1, {120, 100}}}),
+            nullptr);
 }
 
 }  // namespace

@@ -107,6 +107,15 @@ constexpr UINT LB_GETCOUNT = 0x018B;
 constexpr UINT LB_GETSELCOUNT = 0x0190;
 constexpr UINT LB_GETSELITEMS = 0x0191;     ///< wParam: room, lParam: int*; answers the count stored
 constexpr UINT LB_FINDSTRINGEXACT = 0x01A2; ///< wParam: search after (-1: all), lParam: const char*
+constexpr UINT LB_GETITEMDATA = 0x0199;     ///< wParam: index; answers the item's word
+constexpr UINT LB_SETITEMDATA = 0x019A;     ///< wParam: index, lParam: the word
+constexpr UINT LB_SETTABSTOPS = 0x0192;     ///< wParam: count, lParam: const int* in dialog units
+constexpr UINT LB_GETHORIZONTALEXTENT = 0x0193;
+constexpr UINT LB_SETHORIZONTALEXTENT = 0x0194;  ///< wParam: the scrollable width in pixels
+/// Host extension: wParam room, lParam int*; answers the tab stops stored.
+constexpr UINT LB_GETTABSTOPS = WM_USER + 0x180;
+/// List-box notification (WM_COMMAND code) of a double click on an item.
+constexpr unsigned LBN_DBLCLK = 2;
 
 // Combo boxes: an edit field (the window text) over a list. Setting the
 // current item puts its text in the field; typing changes only the field.

@@ -179,6 +179,26 @@ bool EnableWindow(HWND hwnd, bool enable);
 bool IsWindowEnabled(HWND hwnd);
 /// The client area: (0, 0) to the window's size in pixels.
 bool GetClientRect(HWND hwnd, RECT* rect);
+/// The window's rectangle: on the screen for a top-level window, in its
+/// parent's client area for a child.
+bool GetWindowRect(HWND hwnd, RECT* rect);
+// SetWindowPos flags.
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOZORDER = 0x0004;
+/// Moves and sizes a window (the z-order is not modelled: `insertAfter` is ignored).
+bool SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+
+// The screen and the mouse cursor. The headless host has a screen of
+// 1920 x 1080 pixels unless told otherwise, and a cursor that moves only
+// when told to.
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+int GetSystemMetrics(int index);
+bool GetCursorPos(POINT* p);
+bool SetCursorPos(int x, int y);
+/// Sets the screen size the host reports (a front end knows the real one).
+void SetScreenSize(int width, int height);
 
 /// Marks the window for repainting: its owner thread gets WM_PAINT once its
 /// queue holds no posted message. `rect` and `erase` are accepted and ignored

@@ -131,6 +131,12 @@ std::string GetString(const std::string& section, const std::string& key,
   return Trim(line.substr(line.find('=') + 1));
 }
 
+/// A new section at the end, set apart from the one before by a blank line.
+void AppendHeader(IniText& text, const std::string& name) {
+  if (!text.lines.empty() && !Trim(text.lines.back()).empty()) text.lines.emplace_back();
+  text.lines.push_back("[" + name + "]");
+}
+
 bool SectionNameReadsBack(const std::string& s) {
   return s.find(']') == std::string::npos && !HasLineBreak(s);
 }
@@ -151,7 +157,7 @@ bool WriteString(const std::string& section, const std::string& key, const std::
   FindSection(text, s, begin, end);
   std::string line = k + "=" + v;
   if (begin == text.lines.size()) {
-    text.lines.push_back("[" + s + "]");
+    AppendHeader(text, s);
     text.lines.push_back(line);
   } else if (size_t at = FindKey(text, begin, end, k); at != end) {
     text.lines[at] = line;
@@ -223,7 +229,7 @@ bool WriteSection(const std::string& section, const IniEntries& entries,
   size_t begin, end;
   FindSection(text, s, begin, end);
   if (begin == text.lines.size()) {
-    text.lines.push_back("[" + s + "]");
+    AppendHeader(text, s);
     text.lines.insert(text.lines.end(), lines.begin(), lines.end());
     return Write(file, text);
   }

@@ -6,6 +6,7 @@
 
 #include "SceneTestSession.h"
 #include "host/atmospheric.h"
+#include "host/inifile.h"
 #include "scene/Parameters.h"
 #include "scene/SceneLoader.h"
 
@@ -93,4 +94,24 @@ TEST_F(ScenePresetTest, ErrorsNameTheirPlace) {
       {R"("preset": "Torch")", "3:15: expected an object for a preset, found a string (\"Torch\")"},
   };
   for (const Case& c : cases) EXPECT_EQ(error(c.entry), c.message) << c.entry;
+}
+
+TEST(ExamplePresets, EveryShippedPresetIsWholeAndItsSceneLoads) {
+  ASSERT_TRUE(FireAvailable());
+  const fs::path dir = fs::path(IGNIREX_SOURCE_DIR) / "examples" / "presets";
+  const std::string file = (dir / "Ignirex.cfg").string();
+  const std::vector<std::string> names = IniSectionNames(file);
+  EXPECT_EQ(names, (std::vector<std::string>{"Campfire", "Torch", "Candle", "Blue gas flame", "Burst"}));
+  for (const std::string& name : names)
+    EXPECT_EQ(IniGetSection(name, file).size(), 79u) << name << ": every block with the palettes";
+  int scenes = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() != ".json") continue;
+    SCOPED_TRACE(entry.path().string());
+    LoadedScene scene = LoadSceneFile(entry.path().string());  // a preset that does not read fails here
+    ASSERT_EQ(scene.environment.size(), 1u);
+    ++scenes;
+    GetCOREInterface()->NewScene();
+  }
+  EXPECT_EQ(scenes, 5);
 }

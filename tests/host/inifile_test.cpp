@@ -78,6 +78,7 @@ TEST_F(IniFileTest, WritingKeepsEveryOtherLine) {
             "\n"
             "[torch]\n"
             "Step size=2\n"
+            "\n"
             "[Lantern]\n"
             "Length=5\n");
 }

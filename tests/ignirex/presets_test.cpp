@@ -382,3 +382,21 @@ TEST_F(PresetsTest, LoadingRebuildsTheShapeNodeOfAnAutomaticFire) {
   fire->loadPreset("Longer", file.c_str(), false, PRESET_ALL_BLOCKS);
   EXPECT_EQ(shape->fills, fillsBefore + 1) << "nothing set, nothing rebuilt";
 }
+
+TEST_F(PresetsTest, APaletteLongerThanAFixedLineBufferIsKeptWhole) {
+  // 200 knots make a palette line of several kilobytes: it is written and
+  // read whole, never cut at a fixed size.
+  Fire* fire = addFire();
+  std::vector<KnotSpec> knots;
+  for (int i = 0; i < 200; ++i) {
+    float x = float(i) / 199.0f;
+    knots.push_back({x, Color(x, 1.0f - x, 0.123456789f * x)});
+  }
+  FillPalette(*fire->colorField()->palette(1), knots);
+  ASSERT_TRUE(fire->savePreset("Long", file.c_str(), false, 1));
+  EXPECT_GT(IniGetString("Long", "palOut", "", file).size(), 4096u);
+  Fire* other = addFire();
+  PresetLoadReport r = other->loadPreset("Long", file.c_str(), false, 1);
+  EXPECT_TRUE(r.unreadable.empty());
+  EXPECT_TRUE(sameKnots(knotsOf(other->colorField()->palette(1)), knotsOf(fire->colorField()->palette(1))));
+}

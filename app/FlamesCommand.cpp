@@ -61,11 +61,17 @@ int runFlames(const std::string& scenePath, int frame, const std::string& outPat
   LoadedScene scene;
   try {
     scene = LoadAnySceneFile(scenePath);
+    for (const std::string& w : scene.warnings) fmt::print(stderr, "ignirex flames: warning: {}\n", w);
   } catch (const SceneError& e) {
     fmt::print(stderr, "{}\n", e.what());
     return 1;
   } catch (const SceneFileError& e) {
     fmt::print(stderr, "ignirex flames: {}\n", e.what());
+    return 1;
+  }
+  if (int64_t(frame) * GetTicksPerFrame() > TIME_PosInfinity || int64_t(frame) * GetTicksPerFrame() < -TIME_PosInfinity) {
+    fmt::print(stderr, "ignirex flames: frame {} is beyond the host's time at {} frames per second\n", frame,
+               TIME_TICKSPERSEC / GetTicksPerFrame());
     return 1;
   }
   const TimeValue t = TimeValue(frame) * GetTicksPerFrame();

@@ -4,9 +4,10 @@
 #include <charconv>
 #include <unordered_set>
 
+#include "host/time.h"
+
 namespace {
 
-constexpr int kMaxFrames = 1000000;  // a list longer than this is a typing error
 
 std::string Trim(const std::string& s) {
   size_t a = s.find_first_not_of(" \t");
@@ -50,7 +51,7 @@ std::vector<int> ParseFrameList(const std::string& text) {
     int step = x == std::string::npos ? 1 : Number(Trim(item.substr(x + 1)), item);
     if (last < first) throw FrameListError("the range '" + item + "' runs backwards");
     if (step < 1) throw FrameListError("the step of '" + item + "' must be at least 1");
-    if ((long long)(last - first) / step + frames.size() >= kMaxFrames)
+    if ((long long)(last - first) / step + frames.size() >= MAX_RENDER_FRAMES)
       throw FrameListError("the range '" + item + "' has too many frames");
     for (long long f = first; f <= last; f += step) add(int(f));
   }

@@ -107,7 +107,9 @@ int describeScene(const std::string& path) {
   int status = 0;
   try {
     if (IsBinarySceneFile(path)) printFileSummary(path);
-    fmt::print("{}", DescribeScene(LoadAnySceneFile(path)));
+    const LoadedScene scene = LoadAnySceneFile(path);
+    for (const std::string& w : scene.warnings) fmt::print(stderr, "ignirex info: warning: {}\n", w);
+    fmt::print("{}", DescribeScene(scene));
   } catch (const SceneError& e) {
     fmt::print(stderr, "{}\n", e.what());
     status = 1;

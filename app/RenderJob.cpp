@@ -128,7 +128,7 @@ int RenderFrames(const RenderRequest& request, std::FILE* log) {
                             : LoadAnySceneFile(request.scene);
     if (frames.empty()) frames = SceneFrames(scene);
     std::string pattern = !request.output.empty()        ? request.output
-                          : !scene.render.output.empty() ? scene.render.output
+                          : !scene.render.output.empty() ? SceneOutputPattern(scene)
                                                          : DefaultOutputPattern(SceneName(scene.file));
     std::vector<std::string> paths = OutputPaths(pattern, frames);
 

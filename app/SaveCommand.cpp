@@ -22,6 +22,7 @@ int runSave(const std::string& scenePath, const std::string& output) {
   int status = 0;
   try {
     const LoadedScene scene = LoadAnySceneFile(scenePath);
+    for (const std::string& w : scene.warnings) fmt::print(stderr, "ignirex save: warning: {}\n", w);
     SaveBinaryScene(scene, output);
     fmt::print("wrote {}: {} nodes, {} atmospheric effects, {} render effects\n", output, scene.nodes.size(),
                scene.environment.size(), scene.effects.size());

@@ -1,5 +1,7 @@
 #include "scene/BinaryScene.h"
 
+#include <filesystem>
+
 #include "host/atmospheric.h"
 #include "host/core.h"
 #include "host/effect.h"
@@ -30,6 +32,7 @@ LoadedScene LoadBinarySceneFile(const std::string& path) {
   Scene& scene = GetCOREInterface()->GetScene();
   LoadedScene out;
   out.file = path;
+  out.folder = std::filesystem::path(path).parent_path();
   out.render.width = s.width;
   out.render.height = s.height;
   out.render.firstFrame = s.firstFrame;

@@ -116,8 +116,8 @@ Animatable* CreateByClassName(const JsonAt& nameValue, ClassKind kind, std::stri
     for (const ClassEntry& c : TheClassDirectory().Entries())
       if (c.desc->IsPublic() && KindOf(c.desc->SuperClassID()) == kind) names.push_back(c.name);
     const std::string hint = DidYouMean(name, names);
-    if (!hint.empty()) nameValue.Fail("unknown class '" + name + "'" + hint);
-    nameValue.Fail("class '" + name +
+    if (!hint.empty()) nameValue.Fail("unknown class '" + ShortName(name) + "'" + hint);
+    nameValue.Fail("class '" + ShortName(name) +
                    "' is not available in this build (`ignirex info` lists the classes)");
   }
   const std::optional<ClassKind> actual = KindOf(e->desc->SuperClassID());

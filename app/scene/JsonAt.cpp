@@ -18,6 +18,9 @@ SceneSource::SceneSource(std::string_view text, std::string file)
     const size_t colon = what.find(": ", what.find("column"));
     throw SceneError(file_, p.line, p.column,
                      colon == std::string::npos ? what : what.substr(colon + 2));
+  } catch (const Json::exception& e) {
+    // The scan refuses what the parser would; this is a last guard, without a place.
+    throw SceneError(file_, 1, 1, std::string("the scene cannot be read: ") + e.what());
   }
 }
 
@@ -45,6 +48,12 @@ void JsonAt::Fail(const std::string& message) const {
   throw SceneError(source_->file(), p.line, p.column, message);
 }
 
+void JsonAt::Warn(const std::string& message) const {
+  TextPlace p = source_->index().ValuePlace(pointer_);
+  source_->AddWarning(source_->file() + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) + ": " +
+                      message);
+}
+
 void JsonAt::FailAtKey(const std::string& message) const {
   TextPlace p = source_->index().KeyPlace(pointer_);
   throw SceneError(source_->file(), p.line, p.column, message);
@@ -58,7 +67,9 @@ void JsonAt::Expected(std::string_view what) const {
 }
 
 std::string JsonAt::Text() const {
-  std::string s = json().dump();
+  // A number as the file writes it ("1e9", not the parser's "1000000000.0").
+  std::string s = json().is_number() ? source_->index().NumberText(pointer_) : std::string();
+  if (s.empty()) s = json().dump();
   if (s.size() > 40) s = s.substr(0, 37) + "...";
   return s;
 }
@@ -78,7 +89,7 @@ void JsonAt::CheckKeys(const std::vector<std::string>& allowed, std::string_view
         hint += (i == 0 ? "" : i + 1 == allowed.size() ? " or " : ", ") + ("'" + allowed[i] + "'");
       hint += ")";
     }
-    value.FailAtKey("unknown key '" + key + "' in " + std::string(what) + hint);
+    value.FailAtKey("unknown key '" + ShortName(key) + "' in " + std::string(what) + hint);
   }
 }
 

@@ -26,11 +26,15 @@ class SceneSource {
   const std::string& file() const { return file_; }
   const PositionIndex& index() const { return index_; }
   JsonAt root() const;
+  /// What the load noticed but took: "file:line:column: ...", in order.
+  const std::vector<std::string>& warnings() const { return warnings_; }
+  void AddWarning(std::string warning) const { warnings_.push_back(std::move(warning)); }
 
  private:
   std::string file_;
   PositionIndex index_;
   Json doc_;
+  mutable std::vector<std::string> warnings_;
 };
 
 /// One value of a scene file and where it stands.
@@ -47,6 +51,8 @@ class JsonAt {
   [[noreturn]] void Fail(const std::string& message) const;
   /// Throws a SceneError at the member's key (the value for list elements).
   [[noreturn]] void FailAtKey(const std::string& message) const;
+  /// Records a warning at the value; the load goes on.
+  void Warn(const std::string& message) const;
   /// "expected <what>, found <this value's kind>" at the value.
   [[noreturn]] void Expected(std::string_view what) const;
 

@@ -11,6 +11,12 @@
 /// Whether `v` is an animated value (an object, so it must be keys).
 bool IsKeyed(const JsonAt& v);
 
+/// Whether frame `frame` at the current frame rate is a time the host holds.
+bool FrameFitsTime(double frame);
+/// The frames the host's time holds, for messages ("-13421772 to 13421772 at
+/// 30 frames per second").
+std::string FrameRangeText();
+
 /// A frame number as ticks at the current frame rate; a frame outside the
 /// host's time range fails at `frame`.
 TimeValue FrameToTicks(const JsonAt& frame);
@@ -21,6 +27,7 @@ struct KeyList {
   KeyInterp interpolation = KeyInterp::Smooth;
   struct Key {
     TimeValue time;
+    JsonAt frame;
     JsonAt value;
   };
   std::vector<Key> keys;

@@ -14,6 +14,7 @@
 #include "scene/ObjectData.h"
 #include "scene/Parameters.h"
 #include "scene/SpaceWarpBinding.h"
+#include "scene/Suggest.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ void CreateNode(LoadContext& cx, const JsonAt& entry, const std::string& listPoi
     while (cx.nodeNames[first] != name) ++first;
     const TextPlace p =
         cx.source.index().ValuePlace(listPointer + "/" + std::to_string(first) + "/name");
-    nameValue.Fail("a second node named '" + name + "' (the first is at " + std::to_string(p.line) +
+    nameValue.Fail("a second node named '" + ShortName(name) + "' (the first is at " + std::to_string(p.line) +
                    ":" + std::to_string(p.column) + ")");
   }
 

@@ -25,7 +25,7 @@ void ReadLine(SplineShape* line, const JsonAt& entry) {
   bool closed = false;
   if (auto v = entry.Find("closed")) closed = v->Boolean();
   line->SetLine(ReadPoints(points, 2, "points [x, y, z]"), closed);
-  if (auto v = entry.Find("steps")) line->shape.steps = v->Integer(1, 100);
+  if (auto v = entry.Find("steps")) line->shape.steps = v->Integer(1, MAX_SHAPE_STEPS);
 }
 
 std::shared_ptr<NURBSSurface> ReadCVSurface(const JsonAt& s) {
@@ -78,7 +78,7 @@ void ReadNurbs(NURBSSurfaceObject* nurbs, const JsonAt& entry) {
     if (auto v = s.Find("material id")) surface->MatID(MtlID(v->Integer(0, 65535)));
     nurbs->GetNURBSSet().AppendObject(surface);
   }
-  if (auto v = entry.Find("steps")) nurbs->SetTessSteps(v->Integer(1, 100));
+  if (auto v = entry.Find("steps")) nurbs->SetTessSteps(v->Integer(1, MAX_TESS_STEPS));
 }
 
 }  // namespace

@@ -19,34 +19,100 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
 }
 
 int Dimension(ParamType type) { return type == TYPE_POINT3 || type == TYPE_RGBA ? 3 : 1; }
+bool IsWhole(ParamType type) { return type == TYPE_INT || type == TYPE_BOOL; }
 
-// One value of the parameter's type, as floats.
-void ReadValue(const JsonAt& v, ParamType type, float* out) {
-  switch (type) {
+// One value of the parameter's type: floats, and for integers and switches
+// the whole number itself (a float holds only 24 bits of it).
+struct Value {
+  float f[3] = {0, 0, 0};
+  int whole = 0;
+};
+
+// What a parameter takes: its type, and the limits and choices its owner gives.
+struct Accepts {
+  const ParamRef& param;
+  const std::string& className;
+  ParamType type;
+  GetParamLimits limits;
+};
+
+// A choice by its name, or by its number when that names one.
+int ReadChoice(const JsonAt& v, const Accepts& a) {
+  const std::vector<std::string>& choices = a.limits.choices;
+  std::string list;
+  for (size_t k = 0; k < choices.size(); ++k)
+    list += (k == 0 ? "" : k + 1 == choices.size() ? " or " : ", ") +
+            fmt::format("{} (\"{}\")", k, choices[k]);
+  if (v.json().is_string()) {
+    const std::string name = v.String();
+    for (size_t k = 0; k < choices.size(); ++k)
+      if (choices[k] == name) return int(k);
+    for (size_t k = 0; k < choices.size(); ++k)
+      if (SameIgnoringCase(choices[k], name)) return int(k);
+    std::string hint = DidYouMean(name, choices);
+    v.Fail("'" + a.param.name + "' of " + a.className + " has no choice '" + ShortName(name) + "'" +
+           (hint.empty() ? " (it takes " + list + ")" : hint));
+  }
+  if (!v.json().is_number()) v.Expected("a choice of '" + a.param.name + "': " + list);
+  const double n = v.json().get<double>();
+  if (n != std::floor(n) || n < 0 || n >= double(choices.size()))
+    v.Fail("'" + a.param.name + "' of " + a.className + " has no choice " + v.Text() + " (it takes " +
+           list + ")");
+  return int(n);
+}
+
+// Whether the value goes past the limits: the object cannot use it (an
+// error), or only the panel keeps to them (a warning, and the value stays).
+void CheckLimits(const JsonAt& v, const Accepts& a, const Value& value) {
+  const GetParamLimits& l = a.limits;
+  if (!l.known || !l.choices.empty()) return;
+  bool outside = false;
+  for (int k = 0; k < Dimension(a.type); ++k) {
+    const double x = IsWhole(a.type) ? double(value.whole) : double(value.f[k]);
+    outside |= x < l.low || x > l.high;
+  }
+  if (!outside) return;
+  const std::string range = fmt::format("{:g} to {:g}", l.low, l.high);
+  if (l.binding)
+    v.Fail("'" + a.param.name + "' of " + a.className + " takes " + range + ", not " + v.Text());
+  v.Warn("'" + a.param.name + "' of " + a.className + " is " + v.Text() + ", outside its range " + range +
+         " (kept: values from files are not limited)");
+}
+
+Value ReadValue(const JsonAt& v, const Accepts& a) {
+  Value out;
+  switch (a.type) {
     case TYPE_FLOAT:
-      out[0] = v.Float();
-      return;
+      out.f[0] = v.Float();
+      break;
     case TYPE_INT:
-      out[0] = v.json().is_boolean() ? (v.Boolean() ? 1.f : 0.f) : float(v.Integer());
-      return;
+      if (!a.limits.choices.empty())
+        out.whole = ReadChoice(v, a);
+      else
+        out.whole = v.json().is_boolean() ? (v.Boolean() ? 1 : 0) : v.Integer();
+      break;
     case TYPE_BOOL:
       if (v.json().is_boolean())
-        out[0] = v.Boolean() ? 1.f : 0.f;
+        out.whole = v.Boolean() ? 1 : 0;
       else if (v.json().is_number() && (v.json() == 0 || v.json() == 1))
-        out[0] = v.json().get<float>();
+        out.whole = v.json().get<int>();
       else
         v.Expected("true or false");
-      return;
+      break;
     case TYPE_POINT3:
     case TYPE_RGBA: {
       Point3 p = v.Triple();
-      out[0] = p.x, out[1] = p.y, out[2] = p.z;
-      return;
+      out.f[0] = p.x, out.f[1] = p.y, out.f[2] = p.z;
+      break;
     }
   }
+  if (IsWhole(a.type)) out.f[0] = float(out.whole);
+  CheckLimits(v, a, out);
+  return out;
 }
 
-void SetConstant(IParamBlock* block, int i, const float* v) {
+void SetConstant(IParamBlock* block, int i, const Value& value) {
+  const float* v = value.f;
   // A constant replaces any animation the parameter had.
   if (block->GetController(i)) block->SetController(i, nullptr);
   switch (block->GetParameterType(i)) {
@@ -55,7 +121,7 @@ void SetConstant(IParamBlock* block, int i, const float* v) {
       break;
     case TYPE_INT:
     case TYPE_BOOL:
-      block->SetValue(i, 0, int(v[0]));
+      block->SetValue(i, 0, value.whole);
       break;
     case TYPE_POINT3:
       block->SetValue(i, 0, Point3(v));
@@ -66,22 +132,23 @@ void SetConstant(IParamBlock* block, int i, const float* v) {
   }
 }
 
-void SetKeys(const ParamRef& p, const std::string& className, const JsonAt& value) {
-  const ParamType type = p.block->GetParameterType(p.index);
+void SetKeys(const Accepts& a, const JsonAt& value) {
+  const ParamRef& p = a.param;
   if (!p.block->IsAnimatable(p.index))
-    value.Fail("the parameter '" + p.name + "' of " + className + " cannot be animated");
+    value.Fail("the parameter '" + p.name + "' of " + a.className + " cannot be animated");
   const KeyList keys = ReadKeys(value);
-  auto* control = new Control(Dimension(type), keys.interpolation);
+  // Keys hold floats: a whole number keeps every digit up to 2^24 only.
+  constexpr int kExactInFloat = 1 << 24;
+  std::vector<Value> values;
   for (const KeyList::Key& k : keys.keys) {
-    float v[3] = {0, 0, 0};
-    try {
-      ReadValue(k.value, type, v);
-    } catch (...) {
-      control->DeleteThis();
-      throw;
-    }
-    control->SetKey(k.time, v);
+    values.push_back(ReadValue(k.value, a));
+    if (IsWhole(a.type) && (values.back().whole > kExactInFloat || values.back().whole < -kExactInFloat))
+      k.value.Fail("a key of the whole-number parameter '" + p.name + "' holds at most " +
+                   std::to_string(kExactInFloat) + " in size, not " + k.value.Text() +
+                   " (a constant can be larger)");
   }
+  auto* control = new Control(Dimension(a.type), keys.interpolation);
+  for (size_t k = 0; k < values.size(); ++k) control->SetKey(keys.keys[k].time, values[k].f);
   p.block->SetController(p.index, control);
 }
 
@@ -89,6 +156,7 @@ void SetKeys(const ParamRef& p, const std::string& className, const JsonAt& valu
 
 std::vector<ParamRef> ListParameters(Animatable* object) {
   std::vector<ParamRef> out;
+  if (!object) return out;
   for (int s = 0; s < object->NumSubs(); ++s) {
     auto* block = dynamic_cast<IParamBlock*>(object->SubAnim(s));
     if (!block) continue;
@@ -126,15 +194,14 @@ void SetParameters(Animatable* object, const std::string& className, const JsonA
       names.insert(names.end(), skip.begin(), skip.end());
       std::string hint = DidYouMean(key, names);
       if (hint.empty()) hint = " (`ignirex info \"" + className + "\"` lists them)";
-      value.FailAtKey("unknown parameter '" + key + "' of " + className + hint);
+      value.FailAtKey("unknown parameter '" + ShortName(key) + "' of " + className + hint);
     }
-    if (IsKeyed(value)) {
-      SetKeys(*it, className, value);
-    } else {
-      float v[3] = {0, 0, 0};
-      ReadValue(value, it->block->GetParameterType(it->index), v);
-      SetConstant(it->block, it->index, v);
-    }
+    const Accepts accepts{*it, className, it->block->GetParameterType(it->index),
+                          it->block->GetLimits(it->index)};
+    if (IsKeyed(value))
+      SetKeys(accepts, value);
+    else
+      SetConstant(it->block, it->index, ReadValue(value, accepts));
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 
 #include "scene/SceneError.h"
 
@@ -289,6 +291,11 @@ class JsonScanner {
       if (!digits()) bad();
     }
     if (i_ < s_.size() && (std::isalpha((unsigned char)s_[i_]) || s_[i_] == '.')) bad();
+    // Past the range of a double the parser could only give up without a place.
+    const std::string text(s_.substr(start, i_ - start));
+    if (std::isinf(std::strtod(text.c_str(), nullptr)))
+      Fail(start, "the number " + (text.size() > 24 ? text.substr(0, 21) + "..." : text) +
+                      " is out of range (numbers in a scene file stay within about 1.8e308)");
   }
 
   void Literal(std::string_view word) {
@@ -320,6 +327,16 @@ TextPlace PositionIndex::PlaceAt(size_t offset) const {
   for (size_t i = start; i < offset; ++i)
     if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80) ++column;  // count UTF-8 lead bytes
   return {int(line), column};
+}
+
+std::string PositionIndex::NumberText(const std::string& pointer) const {
+  auto it = values_.find(pointer);
+  if (it == values_.end()) return {};
+  size_t end = it->second;
+  while (end < text_.size() && (std::isdigit((unsigned char)text_[end]) || text_[end] == '-' ||
+                                text_[end] == '+' || text_[end] == '.' || text_[end] == 'e' || text_[end] == 'E'))
+    ++end;
+  return text_.substr(it->second, end - it->second);
 }
 
 TextPlace PositionIndex::ValuePlace(const std::string& pointer) const {

@@ -30,6 +30,9 @@ class PositionIndex {
   /// Where the key of the member at `pointer` starts; the value's place for
   /// array elements and the document.
   TextPlace KeyPlace(const std::string& pointer) const;
+  /// The text of the number at `pointer` as the file writes it; empty when
+  /// no number stands there.
+  std::string NumberText(const std::string& pointer) const;
   /// The place of a byte offset of the text.
   TextPlace PlaceAt(size_t offset) const;
 

@@ -60,6 +60,8 @@ std::string InlineParams(Animatable* a) {
 }
 
 std::string ClassWithParams(Animatable* a) {
+  // A binary file may leave a reference empty; the description says so.
+  if (!a) return "(missing)";
   std::string params = InlineParams(a);
   if (auto* obj = dynamic_cast<Object*>(a)) {
     const std::string data = DescribeObjectData(obj);
@@ -70,6 +72,10 @@ std::string ClassWithParams(Animatable* a) {
 
 void DescribeTransform(std::string& out, INode* node) {
   TransformController* tm = node->GetTMController();
+  if (!tm) {
+    out += "    no transform controller\n";
+    return;
+  }
   static const char* const names[3] = {"position", "rotate", "scale"};
   std::string s;
   for (int i = 0; i < 3; ++i) {
@@ -88,8 +94,8 @@ void DescribeTransform(std::string& out, INode* node) {
 
 void DescribeNode(std::string& out, INode* node) {
   Object* obj = node->GetObjectRef();
-  out += "  " + node->GetName() + ": " +
-         (obj ? ClassWithParams(obj->FindBaseObject()) : "no object") + "\n";
+  out += "  " + node->GetName() + ": " + (obj ? ClassWithParams(obj->FindBaseObject()) : "no object") +
+         "\n";
   if (INode* parent = node->GetParentNode(); parent && !parent->IsRootNode())
     out += "    parent " + parent->GetName() + "\n";
   DescribeTransform(out, node);
@@ -99,7 +105,8 @@ void DescribeNode(std::string& out, INode* node) {
       out += "    modifier " + ClassWithParams(derived->GetModifier(i)) + "\n";
   }
   for (int i = node->NumWSMBindings() - 1; i >= 0; --i) {
-    INode* warp = node->GetWSMBinding(i)->GetWSMNode();
+    SimpleWSMMod* binding = node->GetWSMBinding(i);
+    INode* warp = binding ? binding->GetWSMNode() : nullptr;
     out += "    space warp " + (warp ? warp->GetName() : std::string("(gone)")) + "\n";
   }
 }
@@ -107,7 +114,7 @@ void DescribeNode(std::string& out, INode* node) {
 std::string NodeList(const std::vector<INode*>& nodes) {
   if (nodes.empty()) return "none";
   std::string s;
-  for (INode* n : nodes) s += (s.empty() ? "" : ", ") + n->GetName();
+  for (INode* n : nodes) s += (s.empty() ? "" : ", ") + (n ? n->GetName() : std::string("(missing)"));
   return s;
 }
 

@@ -11,6 +11,7 @@
 #include "host/paramblock.h"
 #include "host/scene.h"
 #include "host/undo.h"
+#include "scene/Keys.h"
 #include "scene/LoadContext.h"
 #include "scene/Suggest.h"
 
@@ -27,32 +28,42 @@ int ReadFrameRate(const JsonAt& time) {
   return fps;
 }
 
-// "A-B", "A" or a whole number; frames may be negative ("-10-5").
+// "A-B", "A" or a whole number; frames may be negative ("-10-5"). Each frame
+// is a time the host holds, and the range is no longer than a render takes.
 void ReadFrames(const JsonAt& v, RenderSettings& r) {
+  long long first = 0, last = 0;
   if (v.json().is_number()) {
-    r.firstFrame = r.lastFrame = v.Integer();
-    return;
+    first = last = v.Integer();
+  } else {
+    if (!v.json().is_string()) v.Expected("frames as \"first-last\" or a frame number");
+    const std::string s = v.String();
+    size_t i = 0;
+    auto number = [&](long long& out) {
+      const size_t start = i;
+      if (i < s.size() && s[i] == '-') ++i;
+      const size_t digits = i;
+      while (i < s.size() && std::isdigit((unsigned char)s[i])) ++i;
+      if (i == digits || i - digits > 12) return false;
+      out = std::stoll(s.substr(start, i - start));
+      return true;
+    };
+    bool ok = number(first);
+    last = first;
+    if (ok && i < s.size()) ok = s[i++] == '-' && number(last);
+    if (!ok || i != s.size())
+      v.Fail("expected frames as \"first-last\" (for example \"0-60\"), found " + v.Text());
   }
-  if (!v.json().is_string()) v.Expected("frames as \"first-last\" or a frame number");
-  const std::string s = v.String();
-  size_t i = 0;
-  auto number = [&](int& out) {
-    const size_t start = i;
-    if (i < s.size() && s[i] == '-') ++i;
-    const size_t digits = i;
-    while (i < s.size() && std::isdigit((unsigned char)s[i])) ++i;
-    if (i == digits || i - digits > 8) return false;
-    out = std::stoi(s.substr(start, i - start));
-    return true;
-  };
-  bool ok = number(r.firstFrame);
-  r.lastFrame = r.firstFrame;
-  if (ok && i < s.size()) ok = s[i++] == '-' && number(r.lastFrame);
-  if (!ok || i != s.size())
-    v.Fail("expected frames as \"first-last\" (for example \"0-60\"), found " + v.Text());
-  if (r.lastFrame < r.firstFrame)
-    v.Fail("the first frame " + std::to_string(r.firstFrame) + " comes after the last " +
-           std::to_string(r.lastFrame));
+  for (long long f : {first, last})
+    if (!FrameFitsTime(double(f)))
+      v.Fail("frame " + std::to_string(f) + " is out of range (" + FrameRangeText() + ")");
+  if (last < first)
+    v.Fail("the first frame " + std::to_string(first) + " comes after the last " + std::to_string(last));
+  if (last - first >= MAX_RENDER_FRAMES)
+    v.Fail("the frames " + std::to_string(first) + " to " + std::to_string(last) + " are " +
+           std::to_string(last - first + 1) + " frames, more than one render takes (" +
+           std::to_string(MAX_RENDER_FRAMES) + ")");
+  r.firstFrame = int(first);
+  r.lastFrame = int(last);
 }
 
 }  // namespace
@@ -62,7 +73,7 @@ INode* LoadContext::FindNode(const JsonAt& name) const {
   const std::string n = name.String();
   auto it = nodesByName.find(n);
   if (it != nodesByName.end()) return it->second;
-  name.Fail("unknown node '" + n + "'" + DidYouMean(n, nodeNames));
+  name.Fail("unknown node '" + ShortName(n) + "'" + DidYouMean(n, nodeNames));
 }
 
 void LoadRenderSettings(LoadContext& cx, const JsonAt& render) {
@@ -95,6 +106,7 @@ LoadedScene LoadSceneText(std::string_view text, const std::string& file,
     const SceneSource source(text, file);
     LoadedScene out;
     out.file = file;
+    out.folder = baseDir;
     const JsonAt root = source.root();
     root.CheckKeys({"render", "time", "nodes", "environment", "effects"}, "the scene");
     // Frames become ticks at the file's rate, so it is set before anything is read.
@@ -107,6 +119,7 @@ LoadedScene LoadSceneText(std::string_view text, const std::string& file,
     LoadEffectLists(cx);
     if (auto v = root.Find("effects")) LoadEffects(cx, *v);
     if (auto v = root.Find("render")) LoadRenderSettings(cx, *v);
+    out.warnings.insert(out.warnings.begin(), source.warnings().begin(), source.warnings().end());
     theHold.Resume();
     theHold.Reset();
     SetAnimateOn(oldAnimate);
@@ -121,7 +134,17 @@ LoadedScene LoadSceneText(std::string_view text, const std::string& file,
   }
 }
 
+std::string SceneOutputPattern(const LoadedScene& scene) {
+  const std::filesystem::path output(scene.render.output);
+  if (output.empty() || output.is_absolute() || scene.folder.empty()) return scene.render.output;
+  return (scene.folder / output).string();
+}
+
 LoadedScene LoadSceneFile(const std::string& path) {
+  // A device or a pipe has no end to read to.
+  std::error_code error;
+  if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error))
+    throw SceneError(path, 1, 1, "not a regular file");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw SceneError(path, 1, 1, "cannot open the scene file");
   std::ostringstream text;

@@ -30,15 +30,23 @@ struct RenderSettings {
 /// current scene (GetCOREInterface()->GetScene()), which owns all of it.
 struct LoadedScene {
   std::string file;
+  /// Where the file's relative paths start (its folder; empty: the working directory).
+  std::filesystem::path folder;
   RenderSettings render;
   int framesPerSecond = 30;
   std::vector<INode*> nodes;              ///< the file's nodes in file order
   std::vector<Atmospheric*> environment;  ///< in file order
   std::vector<Effect*> effects;           ///< in file order
-  /// What loaded but will not do what the file may expect (a fire light
-  /// without a fire), one sentence each.
+  /// What loaded but a user should hear of, one sentence each: a value
+  /// outside its parameter's range ("file:line:column: ..."), a fire light
+  /// without a fire.
   std::vector<std::string> warnings;
 };
+
+/// The scene's own output pattern as a path to write to: a relative pattern
+/// starts in the scene file's folder, as the file's OBJ files do. Empty when
+/// the scene names no output.
+std::string SceneOutputPattern(const LoadedScene& scene);
 
 /// Loads a scene file into a fresh scene that becomes the host's current
 /// scene. Classes come from TheClassDirectory() (the caller has loaded the

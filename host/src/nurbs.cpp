@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "chunk_arrays.h"
+#include "host/memory_budget.h"
 #include "mesh_build.h"
 
 namespace {
@@ -170,7 +171,20 @@ bool NURBSSurface::Evaluate(double u, double v, Point3& pt, Point3* dPdU, Point3
 
 void NURBSSurface::Tessellate(Mesh& mesh, int steps) const {
   if (!IsValid()) return;
-  steps = std::clamp(steps, 1, 1000);
+  steps = std::clamp(steps, 1, MAX_TESS_STEPS);
+  // The grid grows with the knot spans of a file's surface: ask first.
+  auto spans = [](const std::vector<double>& U, int order, int count) {
+    uint64_t n = 0;
+    for (int k = order - 1; k < count; ++k) n += U[k] < U[k + 1] ? 1 : 0;
+    return n;
+  };
+  const uint64_t su = spans(uKnots_, uOrder_, numU_), sv = spans(vKnots_, vOrder_, numV_);
+  // About 256 bytes per triangle by the time it is rendered (as the mesh primitives).
+  const uint64_t faces = SaturatingMul(SaturatingMul(2 * su, sv), uint64_t(steps) * steps);
+  if (!GetMemoryBudget()->Admit(SaturatingMul(faces, 256),
+                                "a NURBS surface of " + std::to_string(su) + " x " + std::to_string(sv) +
+                                    " knot spans at " + std::to_string(steps) + " steps"))
+    return;
   const std::vector<double> us = SpanSamples(uKnots_, uOrder_, numU_, steps);
   const std::vector<double> vs = SpanSamples(vKnots_, vOrder_, numV_, steps);
   double uMin, uMax, vMin, vMax;

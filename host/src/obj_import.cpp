@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "host/diag.h"
+#include "host/memory_budget.h"
 
 namespace {
 
@@ -19,6 +20,24 @@ struct Parsed {
   std::vector<tinyobj::shape_t> shapes;
   std::vector<tinyobj::material_t> materials;
 };
+
+// Only regular files are read (a device or a pipe has no end), and only
+// when what the parse holds fits the memory budget.
+void CheckFile(const std::string& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (error || !std::filesystem::exists(status)) Fail(path, "the file does not exist");
+  if (!std::filesystem::is_regular_file(status)) Fail(path, "it is not a regular file");
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) Fail(path, error.message());
+  // Every byte of the text can become about this much of the parse's arrays
+  // (a face corner "1 " is two bytes and twelve in memory), twice over while
+  // polygons are cut into triangles.
+  constexpr uint64_t kBytesPerByte = 16;
+  if (!GetMemoryBudget()->Admit(SaturatingMul(size, kBytesPerByte),
+                                "its " + FormatByteSize(size) + " of text"))
+    Fail(path, GetMemoryBudget()->TakeRefusal().value_or("it is too large"));
+}
 
 Parsed Parse(const std::string& path, bool triangulate) {
   Parsed p;
@@ -58,6 +77,7 @@ void CheckIndices(const std::string& path, const Parsed& p) {
 }  // namespace
 
 void LoadOBJ(const std::string& path, Mesh& mesh) {
+  CheckFile(path);
   Parsed p = Parse(path, false);
   CheckIndices(path, p);
   bool polygons = false, mapped = false;

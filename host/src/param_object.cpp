@@ -30,6 +30,23 @@ bool AnswerParamName(std::span<const ParamSpec> table, PartID partID) {
   return true;
 }
 
+bool AnswerParamLimits(std::span<const ParamSpec> table, PartID partID) {
+  auto* query = reinterpret_cast<GetParamLimits*>(partID);
+  if (!query || query->index < 0 || size_t(query->index) >= table.size()) return false;
+  const ParamSpec& p = table[query->index];
+  for (const char* c : p.choices) query->choices.push_back(c);
+  if (!p.choices.empty()) {
+    query->known = query->binding = true;
+    query->low = 0;
+    query->high = double(p.choices.size() - 1);
+  } else if (p.low < p.high) {
+    query->known = query->binding = true;
+    query->low = p.low;
+    query->high = p.high;
+  }
+  return true;
+}
+
 int FindParamByName(IParamBlock* block, const std::string& name) {
   if (!block) return -1;
   auto same = [](const std::string& a, const std::string& b) {

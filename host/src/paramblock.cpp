@@ -10,6 +10,17 @@ std::atomic<bool> animating{false};
 // Parameter-block chunks.
 constexpr uint16_t PB_HEADER_CHUNK = 0x0001;  // version, count, then per parameter type and constant
 constexpr uint16_t PB_ANIMATABLE_CHUNK = 0x0002;  // per parameter 1 when it can take a controller
+constexpr uint16_t PB_WHOLE_CHUNK = 0x0003;  // per integer or switch parameter its exact constant
+
+bool IsWhole(ParamType t) { return t == TYPE_INT || t == TYPE_BOOL; }
+
+// A float as a whole number, saturated at the ends of the 32-bit range (NaN is 0).
+int32_t Saturated(double v) {
+  if (!(v == v)) return 0;
+  if (v >= double(INT32_MAX)) return INT32_MAX;
+  if (v <= double(INT32_MIN)) return INT32_MIN;
+  return int32_t(v);
+}
 }  // namespace
 
 bool AnimateOn() { return animating.load(); }
@@ -56,14 +67,16 @@ bool IParamBlock::Get(int i, TimeValue t, float* v, Interval& valid) {
   return true;
 }
 
-bool IParamBlock::Set(int i, TimeValue t, const float* v) {
+bool IParamBlock::Set(int i, TimeValue t, const float* v, const int32_t* exact) {
   if (i < 0 || i >= NumParams()) return false;
   Param& p = params_[i];
   int n = Dim(p.type);
   float whole[3];
-  if (p.type == TYPE_INT || p.type == TYPE_BOOL) {
+  int32_t wholeValue = 0;
+  if (IsWhole(p.type)) {
     // Integers hold whole values: a float set into one truncates toward zero.
-    whole[0] = std::trunc(v[0]);
+    wholeValue = exact ? *exact : Saturated(std::trunc(v[0]));
+    whole[0] = float(wholeValue);
     v = whole;
   }
   if (p.control) {
@@ -81,6 +94,7 @@ bool IParamBlock::Set(int i, TimeValue t, const float* v) {
     return true;
   } else {
     for (int k = 0; k < n; ++k) p.value[k] = v[k];
+    p.whole = wholeValue;  // the constant of an integer, exactly as given
   }
   lastNotify_ = i;
   NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
@@ -95,10 +109,14 @@ bool IParamBlock::GetValue(int i, TimeValue t, float& v, Interval& valid) {
 }
 
 bool IParamBlock::GetValue(int i, TimeValue t, int& v, Interval& valid) {
+  if (i >= 0 && i < NumParams() && IsWhole(params_[i].type) && !params_[i].control) {
+    v = params_[i].whole;  // never through a float, which holds only 24 bits
+    return true;
+  }
   float c[3];
   if (!Get(i, t, c, valid)) return false;
-  // Animated integers round to the nearest whole value; constants are whole already.
-  v = int(std::lround(c[0]));
+  // Animated values round to the nearest whole value.
+  v = Saturated(std::round(double(c[0])));
   return true;
 }
 
@@ -123,7 +141,8 @@ bool IParamBlock::SetValue(int i, TimeValue t, float v) {
 
 bool IParamBlock::SetValue(int i, TimeValue t, int v) {
   float c[3] = {float(v), float(v), float(v)};
-  return Set(i, t, c);
+  const int32_t exact = v;
+  return Set(i, t, c, &exact);
 }
 
 bool IParamBlock::SetValue(int i, TimeValue t, const Point3& v) {
@@ -146,6 +165,10 @@ void IParamBlock::SetController(int i, Control* c) {
   if (!c && p.control) {
     Interval valid = FOREVER;
     p.control->GetValue(0, p.value, valid);
+    if (IsWhole(p.type)) {
+      p.whole = Saturated(std::round(double(p.value[0])));
+      p.value[0] = float(p.whole);
+    }
   }
   ReplaceReference(i, c, true);
   lastNotify_ = i;
@@ -162,6 +185,17 @@ std::string IParamBlock::GetLocalName(int i) {
     if (!query.name.empty()) break;
   }
   return query.name;
+}
+
+GetParamLimits IParamBlock::GetLimits(int i) {
+  GetParamLimits query;
+  query.index = i;
+  for (ReferenceMaker* m : std::vector<ReferenceMaker*>(Dependents())) {
+    PartID carrier = reinterpret_cast<PartID>(&query);
+    m->NotifyRefChanged(FOREVER, this, carrier, REFMSG_GET_PARAM_LIMITS);
+    if (query.known) break;
+  }
+  return query;
 }
 
 RefTargetHandle IParamBlock::GetReference(int i) { return GetController(i); }
@@ -194,6 +228,10 @@ IOResult IParamBlock::Save(ISave* isave) {
   isave->BeginChunk(PB_ANIMATABLE_CHUNK);
   for (const Param& p : params_) isave->WriteValue(uint8_t(p.animatable ? 1 : 0));
   isave->EndChunk();
+  isave->BeginChunk(PB_WHOLE_CHUNK);
+  for (const Param& p : params_)
+    if (IsWhole(p.type)) isave->WriteValue(int32_t(p.whole));
+  isave->EndChunk();
   return IO_OK;
 }
 
@@ -211,6 +249,8 @@ IOResult IParamBlock::Load(ILoad* iload) {
         p.type = ParamType(type);
         for (float& f : p.value)
           if (iload->ReadValue(f) != IO_OK || !std::isfinite(f)) return IO_ERROR;
+        // Files without the exact integers give them as floats.
+        if (IsWhole(p.type)) p.whole = Saturated(std::trunc(double(p.value[0])));
       }
       // Controllers are references and come back through SetReference.
       for (size_t k = 0; k < loaded.size() && k < params_.size(); ++k) loaded[k].control = params_[k].control;
@@ -218,6 +258,16 @@ IOResult IParamBlock::Load(ILoad* iload) {
         loaded[k].animatable = k < params_.size() ? params_[k].animatable : true;
       params_ = std::move(loaded);
       version_ = version;
+    } else if (iload->CurChunkID() == PB_WHOLE_CHUNK) {
+      // Follows the header: one exact value per integer or switch.
+      size_t wholes = 0;
+      for (const Param& p : params_) wholes += IsWhole(p.type) ? 1 : 0;
+      if (iload->Remaining() != wholes * sizeof(int32_t)) return IO_ERROR;
+      for (Param& p : params_) {
+        if (!IsWhole(p.type)) continue;
+        if (iload->ReadValue(p.whole) != IO_OK) return IO_ERROR;
+        p.value[0] = float(p.whole);
+      }
     } else if (iload->CurChunkID() == PB_ANIMATABLE_CHUNK) {
       // Follows the header, so the count is known.
       if (iload->Remaining() != params_.size()) return IO_ERROR;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "host/memory_budget.h"
 #include "mesh_build.h"
 
 using meshbuild::AddGrid;
@@ -14,6 +15,20 @@ namespace {
 constexpr int kMaxCount = 1000;  // segments, sides: beyond this a mesh is no longer useful
 
 int Count(int v, int lo) { return clamp(v, lo, kMaxCount); }
+
+// What a built triangle costs by the time it is rendered: the mesh, its
+// welding, its normals and the ray-tracing structure (about 250 bytes,
+// measured on a box of 12 million triangles).
+constexpr uint64_t kBytesPerFace = 256;
+
+// Asks the memory budget for a mesh of about `faces` triangles; `what` names
+// the values that size it. A refused mesh is built empty and the refusal
+// waits for the command.
+bool AdmitFaces(uint64_t faces, const std::string& what) {
+  return GetMemoryBudget()->Admit(SaturatingMul(faces, kBytesPerFace), what);
+}
+
+std::string CountText(const char* name, int n) { return "'" + std::string(name) + "' " + std::to_string(n); }
 
 // n + 1 evenly spaced values from a to a + span; the ends are exact.
 std::vector<float> Steps(float a, float span, int n) {
@@ -52,35 +67,36 @@ void Finish(Mesh& mesh, bool mirrored) {
 const ParamSpec kPlaneParams[] = {
     {"length", TYPE_FLOAT, 100.0f},
     {"width", TYPE_FLOAT, 100.0f},
-    {"segments", TYPE_INT, 4.0f},
+    {"segments", TYPE_INT, 4.0f, true, 1, kMaxCount},
 };
 const ParamSpec kBoxParams[] = {
     {"length", TYPE_FLOAT, 50.0f},
     {"width", TYPE_FLOAT, 50.0f},
     {"height", TYPE_FLOAT, 50.0f},
-    {"segments", TYPE_INT, 1.0f},
+    {"segments", TYPE_INT, 1.0f, true, 1, kMaxCount},
 };
 const ParamSpec kSphereParams[] = {
     {"radius", TYPE_FLOAT, 25.0f},
-    {"segments", TYPE_INT, 32.0f},
-    {"hemisphere", TYPE_FLOAT, 0.0f},
+    {"segments", TYPE_INT, 32.0f, true, 4, kMaxCount},
+    {"hemisphere", TYPE_FLOAT, 0.0f, true, 0, 0.99},
 };
 const ParamSpec kCylinderParams[] = {
     {"radius", TYPE_FLOAT, 15.0f},   {"height", TYPE_FLOAT, 50.0f},
-    {"sides", TYPE_INT, 24.0f},      {"height segments", TYPE_INT, 1.0f},
+    {"sides", TYPE_INT, 24.0f, true, 3, kMaxCount},
+    {"height segments", TYPE_INT, 1.0f, true, 1, kMaxCount},
     {"cap", TYPE_BOOL, 1.0f, false},
 };
 const ParamSpec kTorusParams[] = {
     {"radius1", TYPE_FLOAT, 40.0f},
     {"radius2", TYPE_FLOAT, 10.0f},
-    {"segments", TYPE_INT, 24.0f},
-    {"sides", TYPE_INT, 12.0f},
+    {"segments", TYPE_INT, 24.0f, true, 3, kMaxCount},
+    {"sides", TYPE_INT, 12.0f, true, 3, kMaxCount},
 };
 const ParamSpec kConeParams[] = {
     {"radius1", TYPE_FLOAT, 20.0f},
     {"radius2", TYPE_FLOAT, 0.0f},
     {"height", TYPE_FLOAT, 50.0f},
-    {"sides", TYPE_INT, 24.0f},
+    {"sides", TYPE_INT, 24.0f, true, 3, kMaxCount},
 };
 
 }  // namespace
@@ -90,6 +106,7 @@ PlaneObject::PlaneObject() : SimpleObject(kPlaneParams) {}
 void PlaneObject::BuildMesh(TimeValue t, Mesh& mesh, Interval& valid) {
   const float length = FloatParam(LENGTH, t, valid), width = FloatParam(WIDTH, t, valid);
   const int n = Count(IntParam(SEGMENTS, t, valid), 1);
+  if (!AdmitFaces(2 * uint64_t(n) * n, CountText("segments", n) + " of a plane")) return;
   const std::vector<float> xs = Steps(-width / 2, width, n), ys = Steps(-length / 2, length, n);
   Grid g;
   g.nu = g.nv = n;
@@ -105,6 +122,7 @@ void BoxObject::BuildMesh(TimeValue t, Mesh& mesh, Interval& valid) {
   const float length = FloatParam(LENGTH, t, valid), width = FloatParam(WIDTH, t, valid);
   const float height = FloatParam(HEIGHT, t, valid);
   const int n = Count(IntParam(SEGMENTS, t, valid), 1);
+  if (!AdmitFaces(12 * uint64_t(n) * n, CountText("segments", n) + " of a box")) return;
   const std::vector<float> xs = Steps(-width / 2, width, n), ys = Steps(-length / 2, length, n);
   const std::vector<float> zs = Steps(0.0f, height, n);
   struct Side {
@@ -153,6 +171,7 @@ void SphereObject::BuildMesh(TimeValue t, Mesh& mesh, Interval& valid) {
   const double phiMin = std::asin(2.0 * hemi - 1.0);  // -π/2 for the whole sphere
   const double span = M_PI / 2 - phiMin;
   const int rows = std::max(1, int(std::lround(n / 2.0 * span / M_PI)));
+  if (!AdmitFaces(2 * uint64_t(n) * (rows + 1), CountText("segments", n) + " of a sphere")) return;
   const Ring ring(n);
   // Latitude of row j; the top row is the pole itself.
   auto phi = [&](int j) { return j == rows ? M_PI / 2 : phiMin + span * j / rows; };
@@ -184,6 +203,9 @@ void CylinderObject::BuildMesh(TimeValue t, Mesh& mesh, Interval& valid) {
   const int n = Count(IntParam(SIDES, t, valid), 3);
   const int hs = Count(IntParam(HEIGHT_SEGMENTS, t, valid), 1);
   const bool cap = IntParam(CAP, t, valid) != 0;
+  if (!AdmitFaces(2 * uint64_t(n) * (hs + 1),
+                  CountText("sides", n) + " and " + CountText("height segments", hs) + " of a cylinder"))
+    return;
   const Ring ring(n);
   const std::vector<float> zs = Steps(0.0f, h, hs);
   auto point = [&](int k, int j) { return Point3(r * ring.Cos(k), r * ring.Sin(k), zs[j]); };
@@ -205,6 +227,8 @@ TorusObject::TorusObject() : SimpleObject(kTorusParams) {}
 void TorusObject::BuildMesh(TimeValue t, Mesh& mesh, Interval& valid) {
   const float big = FloatParam(RADIUS1, t, valid), small = std::fabs(FloatParam(RADIUS2, t, valid));
   const int n = Count(IntParam(SEGMENTS, t, valid), 3), m = Count(IntParam(SIDES, t, valid), 3);
+  if (!AdmitFaces(2 * uint64_t(n) * m, CountText("segments", n) + " and " + CountText("sides", m) + " of a torus"))
+    return;
   const Ring around(n), tube(m);
   Grid g;
   g.nu = n;

@@ -1,5 +1,6 @@
 #include "host/shape.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "chunk_arrays.h"
@@ -133,7 +134,8 @@ void Spline3D::MakePolyLine(PolyLine& line, int steps) const {
   line.pts.clear();
   line.closed = closed;
   if (knots.empty()) return;
-  const int pieces = steps < 1 ? 1 : steps;
+  // Steps come from files too: beyond the most a shape takes they add nothing.
+  const int pieces = std::clamp(steps, 1, MAX_SHAPE_STEPS);
   const int segs = Segments();
   for (int seg = 0; seg < segs; ++seg) {
     const Controls c = SegmentControls(*this, seg);

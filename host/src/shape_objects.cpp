@@ -259,7 +259,7 @@ const BezierShape& SimpleSpline::ShapeAt(TimeValue t) {
     BezierShape shape;
     BuildShape(t, shape, valid);
     // The step count is the table's last parameter.
-    shape.steps = std::max(1, IntParam(int(ParamTable().size()) - 1, t, valid));
+    shape.steps = std::clamp(IntParam(int(ParamTable().size()) - 1, t, valid), 1, MAX_SHAPE_STEPS);
     cache_ = std::move(shape);
     cacheValid_ = valid.InInterval(t) ? valid : Interval(t, t);
   }

@@ -1,30 +1,33 @@
+#include <algorithm>
 #include <cmath>
 
 #include "host/shape.h"
 
 namespace {
 
+constexpr double kMaxTurns = 10000;  // a knot every quarter turn: 40000 knots at most
+
 const ParamSpec kCircleParams[] = {
     {"radius", TYPE_FLOAT, 25.0f},
-    {"steps", TYPE_INT, float(DEFAULT_SHAPE_STEPS), false},
+    {"steps", TYPE_INT, float(DEFAULT_SHAPE_STEPS), false, 0, MAX_SHAPE_STEPS},
 };
 const ParamSpec kArcParams[] = {
     {"radius", TYPE_FLOAT, 25.0f},
     {"from", TYPE_FLOAT, 0.0f},
     {"to", TYPE_FLOAT, 90.0f},
-    {"steps", TYPE_INT, float(DEFAULT_SHAPE_STEPS), false},
+    {"steps", TYPE_INT, float(DEFAULT_SHAPE_STEPS), false, 0, MAX_SHAPE_STEPS},
 };
 const ParamSpec kRectangleParams[] = {
     {"length", TYPE_FLOAT, 50.0f},
     {"width", TYPE_FLOAT, 50.0f},
-    {"steps", TYPE_INT, float(DEFAULT_SHAPE_STEPS), false},
+    {"steps", TYPE_INT, float(DEFAULT_SHAPE_STEPS), false, 0, MAX_SHAPE_STEPS},
 };
 const ParamSpec kHelixParams[] = {
     {"radius1", TYPE_FLOAT, 20.0f},
     {"radius2", TYPE_FLOAT, 20.0f},
     {"height", TYPE_FLOAT, 50.0f},
-    {"turns", TYPE_FLOAT, 2.0f},
-    {"steps", TYPE_INT, float(DEFAULT_SHAPE_STEPS), false},
+    {"turns", TYPE_FLOAT, 2.0f, true, -kMaxTurns, kMaxTurns},
+    {"steps", TYPE_INT, float(DEFAULT_SHAPE_STEPS), false, 0, MAX_SHAPE_STEPS},
 };
 
 // Length of the handles that make a cubic Bezier follow a circular arc of
@@ -79,7 +82,8 @@ HelixShape::HelixShape() : SimpleSpline(kHelixParams) {}
 void HelixShape::BuildShape(TimeValue t, BezierShape& shape, Interval& valid) {
   const double r1 = std::fabs(FloatParam(RADIUS1, t, valid)),
                r2 = std::fabs(FloatParam(RADIUS2, t, valid));
-  const double h = FloatParam(HEIGHT, t, valid), turns = FloatParam(TURNS, t, valid);
+  const double h = FloatParam(HEIGHT, t, valid);
+  const double turns = std::clamp(double(FloatParam(TURNS, t, valid)), -kMaxTurns, kMaxTurns);
   // A knot every quarter turn at most.
   const int n = std::max(1, int(std::ceil(std::fabs(turns) * 4 - 1e-9)));
   AddSpiral(shape.NewSpline(), n, 0.0, 2 * M_PI * turns / n, r1, (r2 - r1) / n, h / n);

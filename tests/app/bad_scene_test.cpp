@@ -33,7 +33,7 @@ TEST(BadScene, EachErrorNamesItsPlaceAndWhatWasExpected) {
       {"whole_number.json", false, "3:62: expected a whole number, found a number (7.5)"},
       {"frame_out_of_range.json", false,
        "5:46: frame 20000000 is out of range (-13421772 to 13421772 at 30 frames per second)"},
-      {"second_key_at_frame.json", false, "4:38: a second key at frame 10"},
+      {"second_key_at_frame.json", false, "4:38: a second key at frame 10 (the first is at 4:29)"},
       {"not_animatable.json", false, "4:14: the parameter 'cap' of cylinder cannot be animated"},
       {"missing_name.json", false, "4:5: a node needs \"name\""},
       {"duplicate_node.json", false, "4:15: a second node named 'Log' (the first is at 3:15)"},

@@ -16,6 +16,7 @@
 #include "host/renderer.h"
 #include "host/scene.h"
 #include "host/scene_file.h"
+#include "scene/SceneDescription.h"
 
 namespace fs = std::filesystem;
 
@@ -104,3 +105,31 @@ TEST(BinaryScene, DamagedFileKeepsTheLoadedScene) {
 }
 
 }  // namespace
+
+// Files the reader accepts though a reference is empty: an emitter of the
+// fire, a node's object, a node's transform controller. Describing,
+// saving and rendering them must not trip over the gap.
+TEST(BinaryScene, EmptyReferencesAreDescribedSavedAndRendered) {
+  if (!FireAvailable()) GTEST_SKIP() << "the fire module is not built";
+  const struct {
+    const char* file;
+    const char* described;  // what the description says of the gap
+  } cases[] = {
+      {"emitter_reference_none.irs", "    emitters: (missing), Log 2, Log 3, Log 4, Log 5\n"},
+      {"object_reference_none.irs", "  Box: (missing)\n"},
+      {"transform_reference_none.irs", "    no transform controller\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const LoadedScene scene = LoadAnySceneFile(Fixture(std::string("damaged/") + c.file));
+    const std::string text = DescribeScene(scene);
+    EXPECT_NE(text.find(c.described), std::string::npos) << text;
+    const std::string saved = TempFile(c.file);
+    SaveBinaryScene(scene, saved);
+    EXPECT_FALSE(RenderBytes(scene, 0).empty());
+    EXPECT_NE(DescribeScene(LoadAnySceneFile(saved)).find(c.described), std::string::npos)
+        << "the saved file keeps the gap";
+    fs::remove(saved);
+  }
+  GetCOREInterface()->NewScene();
+}

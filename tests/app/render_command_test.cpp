@@ -113,6 +113,26 @@ TEST_F(RenderCommand, RendersTheFramesOfTheListThroughThePattern) {
   EXPECT_NE(Log().find("wrote " + (dir / "out" / "f.05.exr").string()), std::string::npos) << Log();
 }
 
+// The scene's own output starts in the scene's folder, as its OBJ files do;
+// -o starts in the working directory, as any command-line path.
+TEST_F(RenderCommand, TheScenesOutputStartsBesideTheSceneAndTheCommandLinesInTheWorkingDirectory) {
+  fs::create_directories(dir / "scenes");
+  WriteScene(SceneText(R"("width": 4, "height": 4, "output": "out/own.png")"), "scenes/s.json");
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir);
+  RenderRequest r;
+  r.scene = "scenes/s.json";
+  const int own = Run(r);
+  r.output = "cli/given.png";
+  const int given = Run(r);
+  fs::current_path(cwd);
+  ASSERT_EQ(own, 0) << Log();
+  ASSERT_EQ(given, 0) << Log();
+  EXPECT_EQ(Files(dir / "scenes" / "out"), (std::vector<std::string>{"own.png"}));
+  EXPECT_EQ(Files(dir / "cli"), (std::vector<std::string>{"given.png"}));
+  EXPECT_FALSE(fs::exists(dir / "out")) << "nothing beside the working directory";
+}
+
 TEST_F(RenderCommand, TakesTheScenesFramesAndOutputOrNamesTheFilesAfterTheScene) {
   fs::path cwd = fs::current_path();
   fs::current_path(dir);

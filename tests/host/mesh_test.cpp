@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "host/class_directory.h"
+#include "host/memory_budget.h"
 #include "host/primitives.h"
 
 namespace {
@@ -429,3 +430,34 @@ TEST(GeometryClasses, RegisteredByNameWithTheirIds) {
 }
 
 }  // namespace
+
+// Counts that size a mesh ask the memory budget first: past it the mesh is
+// empty and the refusal names the counts, for the command to report.
+TEST(Primitives, MeshesPastTheMemoryBudgetAreRefusedWithTheirCounts) {
+  const struct {
+    const char* name;
+    std::function<SimpleObject*()> make;
+    std::vector<std::pair<const char*, int>> counts;
+    const char* refusal;
+  } cases[] = {
+      {"plane", [] { return new PlaneObject; }, {{"segments", 1000}}, "'segments' 1000 of a plane needs about"},
+      {"box", [] { return new BoxObject; }, {{"segments", 600}}, "'segments' 600 of a box needs about"},
+      {"cylinder", [] { return new CylinderObject; }, {{"sides", 800}, {"height segments", 900}},
+       "'sides' 800 and 'height segments' 900 of a cylinder needs about"},
+  };
+  GetMemoryBudget()->SetLimit(uint64_t(64) << 20);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<SimpleObject> obj(c.make());
+    for (const auto& [name, n] : c.counts) obj->GetParamBlock()->SetValue(FindParamByName(obj->GetParamBlock(), name), 0, n);
+    EXPECT_EQ(obj->MeshAt(0).getNumFaces(), 0);
+    const std::optional<std::string> refusal = GetMemoryBudget()->TakeRefusal();
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(refusal->rfind(c.refusal, 0), 0u) << *refusal;
+    // Within the budget the same object builds.
+    obj->GetParamBlock()->SetValue(FindParamByName(obj->GetParamBlock(), c.counts[0].first), 0, 10);
+    EXPECT_GT(obj->MeshAt(0).getNumFaces(), 0);
+    EXPECT_FALSE(GetMemoryBudget()->TakeRefusal());
+  }
+  GetMemoryBudget()->SetLimit(0);
+}

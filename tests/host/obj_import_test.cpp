@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/memory_budget.h"
+
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -49,27 +51,36 @@ TEST(ObjImport, FilesWithoutTextureCoordinatesHaveNoTextureFaces) {
 
 TEST(ObjImport, ErrorsNameTheFileAndTheProblem) {
   struct Case {
-    const char* file;
+    std::string path;
     const char* says;
+    uint64_t budget = 0;  // the memory budget while it loads; 0 the default
   };
   const Case cases[] = {
-      {"missing.obj", "Cannot open file"},
-      {"bad_index.obj", "uses vertex 9 of 3"},
-      {"zero_index.obj", "Failed parse `f' line"},
-      {"no_faces.obj", "no faces"},
+      {Fixture("missing.obj"), "the file does not exist"},
+      {Fixture("bad_index.obj"), "uses vertex 9 of 3"},
+      {Fixture("zero_index.obj"), "Failed parse `f' line"},
+      {Fixture("no_faces.obj"), "no faces"},
+      // Endless or not a file at all: refused before anything is read.
+      {"/dev/zero", "it is not a regular file"},
+      {Fixture(""), "it is not a regular file"},
+      // What the parse would hold is estimated from the file's size first.
+      {Fixture("triangle.obj"), "of text needs about", 64},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
+    SCOPED_TRACE(c.path);
     Mesh m;
     m.verts.push_back(Point3(7, 7, 7));
+    GetMemoryBudget()->SetLimit(c.budget);
     try {
-      LoadOBJ(Fixture(c.file), m);
+      LoadOBJ(c.path, m);
       ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
       const std::string what = e.what();
-      EXPECT_NE(what.find(Fixture(c.file)), std::string::npos) << what;
+      EXPECT_NE(what.find(c.path), std::string::npos) << what;
       EXPECT_NE(what.find(c.says), std::string::npos) << what;
     }
+    GetMemoryBudget()->SetLimit(0);
+    EXPECT_FALSE(GetMemoryBudget()->TakeRefusal()) << "the refusal went into the error";
     ASSERT_EQ(m.getNumVerts(), 1);  // the mesh stays as it was
   }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/paramblock.h"
+#include "host/stream.h"
 
 namespace {
 const ParamBlockDescID desc[] = {
@@ -110,4 +111,41 @@ TEST_F(ParamBlockTest, ControllerMovesToAnotherBlockWithItsKeys) {
   EXPECT_EQ(f, 5.0f);
   EXPECT_EQ(other->block->GetController(0)->NumKeys(), 2);
   other->DeleteMe();
+}
+
+TEST_F(ParamBlockTest, IntegersKeepEveryWholeValueThroughSetGetSaveAndLoad) {
+  // A float holds 24 bits: 2147483647 through one comes back as -2147483648.
+  const struct {
+    double set;  // set as an int when whole, else as a float
+    bool asInt;
+    int expected;
+  } cases[] = {
+      {2147483647, true, 2147483647},   {-2147483647 - 1.0, true, INT32_MIN},
+      {16777217, true, 16777217},       {3e9, false, INT32_MAX},  // a float past the range saturates
+      {-1e30, false, INT32_MIN},        {-2.9, false, -2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.set);
+    if (c.asInt)
+      pb()->SetValue(1, 0, int(c.set));
+    else
+      pb()->SetValue(1, 0, float(c.set));
+    int i = 0;
+    Interval valid = FOREVER;
+    pb()->GetValue(1, 0, i, valid);
+    EXPECT_EQ(i, c.expected);
+
+    ISave save;
+    save.BeginChunk(1);
+    pb()->Save(&save);
+    save.EndChunk();
+    IParamBlock* copy = CreateParameterBlock(desc, 3, 7);
+    ILoad load(save.Bytes());
+    ASSERT_EQ(load.OpenChunk(), IO_OK);
+    ASSERT_EQ(copy->Load(&load), IO_OK);
+    int loaded = 0;
+    copy->GetValue(1, 0, loaded, valid);
+    EXPECT_EQ(loaded, c.expected) << "after a save and a load";
+    copy->DeleteThis();
+  }
 }

@@ -512,6 +512,10 @@ TEST_F(SceneFileTest, DamagedFilesAreRefusedWithThePlaceAndThePreviousSceneStays
       {"a node listed twice", [&](auto& b) { Put(b, nodes.payload + 8, Get<int32_t>(b, nodes.payload + 4)); }, NODES},
       {"a node hung under itself",
        [&](auto& b) { Put(b, hierarchy.payload + 8, Get<int32_t>(b, hierarchy.payload + 4)); }, HIERARCHY},
+      {"a last frame beyond the host's time",
+       [&](auto& b) { Put(b, settingsChunk.header + 6 + 12, int32_t(INT32_MAX)); }, SETTINGS},
+      {"more frames than a render takes",
+       [&](auto& b) { Put(b, settingsChunk.header + 6 + 8, int32_t(-MAX_RENDER_FRAMES)); }, SETTINGS},
       {"a frame rate that does not divide a second",
        [&](auto& b) { Put(b, settingsChunk.header + 6 + settingsChunk.length - 4, int32_t(7)); }, SETTINGS},
   };

@@ -2,6 +2,7 @@
 /// \file NURBS surfaces: the entries of a NURBS set, tensor-product rational
 /// B-spline surfaces, and the NURBS surface object (NURBS_SURFACE_CLASS_ID).
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,15 +121,18 @@ class NURBSSet {
   std::vector<std::shared_ptr<NURBSObject>> objects_;
 };
 
+/// The most quads per knot span a surface is cut into.
+constexpr int MAX_TESS_STEPS = 100;
+
 /// The host's NURBS surface object: a NURBS set evaluated to itself,
 /// deformable over the CVs of its surfaces, converting to a TriObject.
 class NURBSSurfaceObject : public GeomObject {
  public:
   /// The object's own entries.
   NURBSSet& GetNURBSSet() { return set_; }
-  /// Quads per knot span when converted to a mesh (at least 1).
+  /// Quads per knot span when converted to a mesh (1 to MAX_TESS_STEPS).
   int GetTessSteps() const { return tessSteps_; }
-  void SetTessSteps(int steps) { tessSteps_ = steps < 1 ? 1 : steps; }
+  void SetTessSteps(int steps) { tessSteps_ = std::clamp(steps, 1, MAX_TESS_STEPS); }
 
   Class_ID ClassID() override { return NURBS_SURFACE_CLASS_ID; }
   void GetClassName(std::string& name) override { name = "nurbs surface"; }

@@ -15,6 +15,10 @@ struct ParamSpec {
   ParamType type;
   float defaultValue;  ///< for TYPE_POINT3 / TYPE_RGBA every component
   bool animatable = true;
+  /// The values the object can use (it clamps others), when low < high.
+  double low = 0, high = 0;
+  /// The names of a choice's values 0, 1, ...
+  std::span<const char* const> choices = {};
 };
 
 /// A version-1 block for the table with every parameter at its default.
@@ -22,6 +26,8 @@ IParamBlock* CreateParamBlockFromTable(std::span<const ParamSpec> table);
 /// Fills the REFMSG_GET_PARAM_NAME query carried by `partID` from the table;
 /// false when the index is outside it.
 bool AnswerParamName(std::span<const ParamSpec> table, PartID partID);
+/// Fills the REFMSG_GET_PARAM_LIMITS query carried by `partID` from the table.
+bool AnswerParamLimits(std::span<const ParamSpec> table, PartID partID);
 /// Position of the parameter called `name` (compared without regard to case), or -1.
 int FindParamByName(IParamBlock* block, const std::string& name);
 
@@ -44,6 +50,10 @@ class ParamObject : public Base {
     if (target != pblock_) return REF_SUCCEED;
     if (message == REFMSG_GET_PARAM_NAME) {
       AnswerParamName(table_, partID);
+      return REF_STOP;
+    }
+    if (message == REFMSG_GET_PARAM_LIMITS) {
+      AnswerParamLimits(table_, partID);
       return REF_STOP;
     }
     if (message == REFMSG_GET_PARAM_DIM) return REF_STOP;

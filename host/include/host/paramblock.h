@@ -63,6 +63,9 @@ class IParamBlock : public ReferenceTarget {
   int LastNotifyParamNum() const { return lastNotify_; }
   /// Name of parameter i, asked of the block's owner (REFMSG_GET_PARAM_NAME).
   virtual std::string GetLocalName(int i);
+  /// The limits and choices of parameter i, asked of the block's owner
+  /// (REFMSG_GET_PARAM_LIMITS); `known` is false when no owner answers.
+  virtual GetParamLimits GetLimits(int i);
 
   int NumRefs() override { return NumParams(); }
   RefTargetHandle GetReference(int i) override;
@@ -88,11 +91,13 @@ class IParamBlock : public ReferenceTarget {
     ParamType type;
     bool animatable;
     float value[3] = {0, 0, 0};
+    int32_t whole = 0;  ///< the constant of an integer or switch, exactly
     Control* control = nullptr;
   };
   static int Dim(ParamType t) { return t == TYPE_RGBA || t == TYPE_POINT3 ? 3 : 1; }
   bool Get(int i, TimeValue t, float* v, Interval& valid);
-  bool Set(int i, TimeValue t, const float* v);
+  /// `exact`: the whole value of an integer, when the caller has one.
+  bool Set(int i, TimeValue t, const float* v, const int32_t* exact = nullptr);
   std::vector<Param> params_;
   int version_;
   int lastNotify_ = -1;

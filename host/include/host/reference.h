@@ -26,6 +26,7 @@ constexpr RefMessage REFMSG_CHANGE = 0x50;             ///< the target changed (
 constexpr RefMessage REFMSG_NODE_NAMECHANGE = 0xF7;    ///< a node's name changed
 constexpr RefMessage REFMSG_GET_PARAM_NAME = 0xFB;     ///< query: name of a parameter (GetParamName)
 constexpr RefMessage REFMSG_GET_PARAM_DIM = 0xFC;      ///< query: dimension of a parameter
+constexpr RefMessage REFMSG_GET_PARAM_LIMITS = 0x1FB;  ///< query: limits and choices of a parameter (GetParamLimits)
 constexpr RefMessage REFMSG_REF_DELETED = 0x103;       ///< a reference to the target was removed
 constexpr RefMessage REFMSG_WANT_SHOWPARAMLEVEL = 0x108;  ///< query: show the parameter level
 /// A shape starts an interactive change; the node's next world-state rebuild
@@ -64,6 +65,20 @@ struct GetParamDim {
   int index = 0;
 };
 constexpr int DEFAULT_DIM = 3;
+/// Filled by a parameter owner in answer to REFMSG_GET_PARAM_LIMITS: what the
+/// control of parameter `index` offers. An owner that does not know leaves
+/// `known` false.
+struct GetParamLimits {
+  int index = 0;
+  bool known = false;       ///< `low` and `high` hold the control's limits
+  double low = 0, high = 0;
+  /// Values outside cannot be used at all (the object would clamp them);
+  /// otherwise only the panel keeps to the limits and files may go past them.
+  bool binding = false;
+  bool time = false;  ///< the value is a time in ticks
+  /// A choice (a radio group or a drop-down): value k is named choices[k].
+  std::vector<std::string> choices;
+};
 /// Colours shown as 0..255 per channel.
 constexpr int COLOR255_DIM = 4;
 

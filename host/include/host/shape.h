@@ -18,6 +18,8 @@
 
 /// The step count a shape uses unless told otherwise.
 constexpr int DEFAULT_SHAPE_STEPS = 6;
+/// The most steps a curved segment is cut into.
+constexpr int MAX_SHAPE_STEPS = 100;
 
 /// A polyline: points joined by straight segments.
 class PolyLine {

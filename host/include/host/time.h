@@ -11,6 +11,9 @@ constexpr TimeValue TIME_TICKSPERSEC = 4800;
 constexpr TimeValue TIME_NegInfinity = INT32_MIN;
 constexpr TimeValue TIME_PosInfinity = INT32_MAX;
 
+/// The most frames one render takes: a longer frame range is a typing error.
+constexpr int MAX_RENDER_FRAMES = 1000000;
+
 /// Ticks per frame of the scene (160 at the default 30 frames per second).
 int GetTicksPerFrame();
 void SetTicksPerFrame(int ticks);

@@ -4,6 +4,7 @@
 // The load builds into a fresh scene and undoes itself on any failure.
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <unordered_set>
@@ -217,6 +218,15 @@ class SceneReader {
     if (s.framesPerSecond < 1 || s.framesPerSecond > TIME_TICKSPERSEC ||
         TIME_TICKSPERSEC % s.framesPerSecond != 0)
       Fail("the frame rate " + std::to_string(s.framesPerSecond) + " does not divide 4800 ticks per second");
+    // Frames become ticks at that rate, and a render takes the whole range.
+    const int64_t ticks = TIME_TICKSPERSEC / s.framesPerSecond;
+    for (int64_t f : {int64_t(s.firstFrame), int64_t(s.lastFrame)})
+      if (f * ticks < -int64_t(TIME_PosInfinity) || f * ticks > TIME_PosInfinity)
+        Fail("frame " + std::to_string(f) + " is beyond the host's time at " +
+             std::to_string(s.framesPerSecond) + " frames per second");
+    if (int64_t(s.lastFrame) - s.firstFrame >= MAX_RENDER_FRAMES)
+      Fail("the frame range " + std::to_string(s.firstFrame) + " to " + std::to_string(s.lastFrame) +
+           " is longer than one render takes (" + std::to_string(MAX_RENDER_FRAMES) + " frames)");
     ExpectEnd("render settings");
     Close();
     // Times in the objects' data are ticks of the file's frames.
@@ -445,6 +455,10 @@ class SceneReader {
 };
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
+  // A device or a pipe has no end to read to.
+  std::error_code error;
+  if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error))
+    throw SceneFileError(path + " is not a regular file");
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) throw SceneFileError("cannot open " + path);
   const std::streamoff size = in.tellg();

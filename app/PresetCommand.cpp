@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include <cctype>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -187,8 +188,12 @@ LoadedScene loadScene(const std::string& path) {
 
 /// Sets the host's time for --frame: values are then taken and set there.
 bool useFrame(const Options& o) {
-  if (o.atFrame) GetCOREInterface()->SetTime(TimeValue(o.frame) * GetTicksPerFrame());
-  return o.atFrame;
+  if (!o.atFrame) return false;
+  const int64_t limit = INT32_MAX / GetTicksPerFrame();
+  if (o.frame < -limit || o.frame > limit)
+    throw PresetError(fmt::format("frame {} is out of range (-{} to {})", o.frame, limit, limit));
+  GetCOREInterface()->SetTime(TimeValue(o.frame) * GetTicksPerFrame());
+  return true;
 }
 
 int runList(const Options& o) {

@@ -113,6 +113,7 @@ TEST_F(PresetCommandTest, MistakesAreNamed) {
                                                      " — did you mean 'Tall'? (it holds: Tall)"},
       {"load " + scene() + " Tall --fire Small -o x.json",
        "ignirex preset: the output must be a binary scene file (.irs), not 'x.json'"},
+      {"save " + scene() + " X --fire Tall --frame 99999999", "ignirex preset: frame 99999999 is out of range (-13421772 to 13421772)"},
       {"remove Nothing", "ignirex preset: no preset 'Nothing' in " + presets + " (it holds: Tall)"},
       {"import " + (dir / "none.cfg").string(), "ignirex preset: no presets in " + (dir / "none.cfg").string()},
   };

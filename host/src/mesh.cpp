@@ -88,17 +88,22 @@ bool Mesh::IntersectRay(const Ray& ray, float& at, Point3& norm) const {
   return IntersectRay(ray, at, norm, face, bary);
 }
 
-bool Mesh::IntersectRay(const Ray& ray, float& at, Point3& norm, int& face, Point3& bary) const {
-  // Moller-Trumbore in double precision, both sides of every face.
+namespace {
+// Moller-Trumbore in double precision, both sides of every face. `rank`
+// turns a hit's ray parameter into a score (smaller wins) or NaN to pass it
+// over. Answers the face (-1 for none), the winning parameter and the hit's
+// barycentric (u, v).
+template <class Rank>
+int nearestHit(const Mesh& mesh, const Ray& ray, Rank rank, double& at, double& bu, double& bv) {
   const double ox = ray.p.x, oy = ray.p.y, oz = ray.p.z;
   const double dx = ray.dir.x, dy = ray.dir.y, dz = ray.dir.z;
-  double best = INFINITY, bestU = 0, bestV = 0;
+  double best = INFINITY;
   int bestFace = -1;
-  const int nv = getNumVerts();
-  for (int f = 0; f < getNumFaces(); ++f) {
-    const Face& fc = faces[f];
+  const int nv = mesh.getNumVerts();
+  for (int f = 0; f < mesh.getNumFaces(); ++f) {
+    const Face& fc = mesh.faces[f];
     if (int(fc.v[0]) >= nv || int(fc.v[1]) >= nv || int(fc.v[2]) >= nv) continue;
-    const Point3 &a = verts[fc.v[0]], &b = verts[fc.v[1]], &c = verts[fc.v[2]];
+    const Point3 &a = mesh.verts[fc.v[0]], &b = mesh.verts[fc.v[1]], &c = mesh.verts[fc.v[2]];
     const double e1x = b.x - a.x, e1y = b.y - a.y, e1z = b.z - a.z;
     const double e2x = c.x - a.x, e2y = c.y - a.y, e2z = c.z - a.z;
     const double px = dy * e2z - dz * e2y, py = dz * e2x - dx * e2z, pz = dx * e2y - dy * e2x;
@@ -112,18 +117,36 @@ bool Mesh::IntersectRay(const Ray& ray, float& at, Point3& norm, int& face, Poin
     const double v = (dx * qx + dy * qy + dz * qz) * inv;
     if (v < 0 || u + v > 1) continue;
     const double t = (e2x * qx + e2y * qy + e2z * qz) * inv;
-    if (t > 0 && t < best) {
-      best = t;
-      bestU = u;
-      bestV = v;
+    const double score = rank(t);
+    if (score < best) {
+      best = score;
+      at = t;
+      bu = u;
+      bv = v;
       bestFace = f;
     }
   }
-  if (bestFace < 0) return false;
-  at = float(best);
-  norm = FaceNormal(bestFace, true);
-  face = bestFace;
-  bary = Point3(1 - bestU - bestV, bestU, bestV);
+  return bestFace;
+}
+}  // namespace
+
+bool Mesh::IntersectRay(const Ray& ray, float& at, Point3& norm, int& face, Point3& bary) const {
+  double t = 0, u = 0, v = 0;
+  const int f = nearestHit(*this, ray, [](double s) { return s > 0 ? s : NAN; }, t, u, v);
+  if (f < 0) return false;
+  at = float(t);
+  norm = FaceNormal(f, true);
+  face = f;
+  bary = Point3(float(1 - u - v), float(u), float(v));
+  return true;
+}
+
+bool Mesh::IntersectLine(const Ray& ray, float& at, Point3& norm) const {
+  double t = 0, u = 0, v = 0;
+  const int f = nearestHit(*this, ray, [](double s) { return std::fabs(s); }, t, u, v);
+  if (f < 0) return false;
+  at = float(t);
+  norm = FaceNormal(f, true);
   return true;
 }
 

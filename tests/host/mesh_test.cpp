@@ -98,6 +98,40 @@ TEST(MeshRay, HitsMissesBackFacesAndNearest) {
   }
 }
 
+// The line query: the hit nearest the origin on either side of it.
+TEST(MeshLine, NearestHitOnEitherSide) {
+  Mesh m;
+  AddSquare(m, 1);
+  AddSquare(m, 2);
+  struct Case {
+    const char* what;
+    Ray ray;
+    bool hit;
+    float at;
+  };
+  const Case cases[] = {
+      {"ahead, as a ray", {{0.2f, 0.3f, 0}, {0, 0, 1}}, true, 1},
+      {"behind the origin", {{0.2f, 0.3f, 1.25f}, {0, 0, 1}}, true, -0.25f},
+      {"nearer behind than ahead", {{0.2f, 0.3f, 1.75f}, {0, 0, -1}}, true, -0.25f},
+      {"on the face itself", {{0.5f, -0.5f, 2}, {0, 0, 4}}, true, 0},
+      {"on the diagonal of a square", {{0.5f, 0.5f, 1}, {0.2f, 0, -1}}, true, 0},
+      {"beside the squares", {{1.5f, 0, 0}, {0, 0, 1}}, false, 0},
+      {"parallel to the faces", {{-5, 0, 1.5f}, {1, 0, 0}}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    float at = -7;
+    Point3 norm;
+    ASSERT_EQ(m.IntersectLine(c.ray, at, norm), c.hit);
+    if (c.hit) {
+      EXPECT_NEAR(at, c.at, 1e-6f);
+      ExpectNear(norm, Point3(0, 0, 1));
+    } else {
+      EXPECT_EQ(at, -7);
+    }
+  }
+}
+
 TEST(MeshRay, ReportsFaceAndBarycentrics) {
   Mesh m;
   AddSquare(m, 0);

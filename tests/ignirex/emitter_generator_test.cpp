@@ -4,6 +4,8 @@
 // any number of threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -234,6 +236,42 @@ TEST_F(EmitterGeneratorTest, ClippingSlidesFlamesAlongTheSurface) {
   set(PB_CLIP_AGAINST_EMITTER, 0);
   build();
   for (const FlameRecord* r : grown()) EXPECT_LT(r->points[10].z, -50) << "unclipped it sinks";
+}
+
+// Pass 1 leaves points on a closed emitter's surface where the flame
+// direction leads into it; the distortion of pass 2 then pushes some of them
+// inward, and the clip must stop every such step at the surface: no point
+// ends inside, whichever way the clip finds the surface.
+TEST_F(EmitterGeneratorTest, NoPointEndsInsideAClosedEmitter) {
+  auto* box = new BoxObject;
+  const float side = 40;
+  box->GetParamBlock()->SetValue(BoxObject::LENGTH, 0, side);
+  box->GetParamBlock()->SetValue(BoxObject::WIDTH, 0, side);
+  box->GetParamBlock()->SetValue(BoxObject::HEIGHT, 0, side);
+  pick(ip->CreateObjectNode(box, "Box"));
+  set(PB_NUMBER_OF_FLAMES, 300);
+  set(PB_LENGTH, 60.0f);
+  set(PB_CLIP_AGAINST_EMITTER, 1);
+  set(PB_DISTORTION_STRENGTH, 30.0f);
+  set(PB_DISTORTION_SIZE, 4.0f);
+  auto depthInside = [&](const Point3& p) {
+    const float h = side / 2;
+    return std::min({h - std::fabs(p.x), h - std::fabs(p.y), p.z, side - p.z});
+  };
+  for (const Point3& direction : {Point3(0.3f, 0.2f, -1), Point3(1, 0, -0.2f)})
+    for (int usePass1 : {0, 1}) {
+      SCOPED_TRACE(usePass1 ? "with pass 1 data" : "with the emitter's ray test");
+      SCOPED_TRACE(direction.x);
+      set(PB_DIRECTION, direction);
+      set(PB_USE_PASS_1_DATA, usePass1);
+      build();
+      int points = 0, inside = 0;
+      for (const FlameRecord* r : grown())
+        for (int k = 1; k < r->pointCount; ++k, ++points)
+          if (depthInside(r->points[k]) > 1e-3f) ++inside;
+      EXPECT_GT(points, 1000);
+      EXPECT_EQ(inside, 0) << "of " << points << " points";
+    }
 }
 
 TEST_F(EmitterGeneratorTest, RandomizeSeparatesTwoGeneratorsLookupPoints) {

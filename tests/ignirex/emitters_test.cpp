@@ -161,6 +161,42 @@ TEST_F(EmitterTest, DegenerateFacesNeverEmitNorAreNearest) {
   EXPECT_EQ(outward, Point3(0, 0, 1));
 }
 
+// Points on the surface, where clipping leaves flames: on a face, on the
+// diagonal between a quad's two triangles, on the box's own edge. The
+// distance is 0 (never NaN) and "out" is the way out of the box.
+TEST_F(EmitterTest, PointsOnTheSurfaceKnowWhichWayIsOut) {
+  INode* node = scene.CreateObjectNode(new BoxObject);  // 50 on a side, standing on its pivot
+  Emitter e = make(node);
+  ASSERT_NE(e, nullptr);
+  struct Case {
+    const char* what;
+    Point3 p, out;
+  };
+  const Case cases[] = {
+      // Each face is two triangles; one of each pair lies on its diagonal.
+      {"inside a face", {-25, 10, 30}, {-1, 0, 0}},
+      {"-X, one diagonal", {-25, 5, 30}, {-1, 0, 0}},
+      {"-X, the other", {-25, 5, 20}, {-1, 0, 0}},
+      {"+Y, one diagonal", {10, 25, 35}, {0, 1, 0}},
+      {"+Y, the other", {10, 25, 15}, {0, 1, 0}},
+      {"top, one diagonal", {-5, 5, 50}, {0, 0, 1}},
+      {"top, the other", {5, 5, 50}, {0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    float d = -1;
+    Point3 outward, point, normal;
+    e->nearestPoint(c.p, d, outward, point, normal);
+    EXPECT_NEAR(d, 0, 1e-3f);
+    ExpectNear(Normalize(outward), c.out, 1e-4f);
+  }
+  float d = -1;
+  Point3 outward, point, normal;
+  e->nearestPoint(Point3(-25, 25, 20), d, outward, point, normal);  // on the box's edge
+  EXPECT_NEAR(d, 0, 1e-3f);
+  EXPECT_GT(Normalize(outward) % Normalize(Point3(-1, 1, 0)), 0.7f) << "out of one side or both";
+}
+
 TEST_F(EmitterTest, MirroredNodesKeepOutwardNormals) {
   for (float sx : {1.0f, -1.0f}) {
     SCOPED_TRACE(sx);

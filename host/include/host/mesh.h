@@ -109,6 +109,9 @@ class Mesh {
   /// As above, also giving the face and the barycentric coordinates of the hit
   /// (weights of the face's vertices 0, 1, 2).
   bool IntersectRay(const Ray& ray, float& at, Point3& norm, int& face, Point3& bary) const;
+  /// The hit nearest the ray's origin on the whole line through it: `at` may
+  /// be negative (behind the origin) or 0 (at it). Otherwise as IntersectRay.
+  bool IntersectLine(const Ray& ray, float& at, Point3& norm) const;
 
   /// Writes the mesh as chunks into the current chunk.
   IOResult Save(ISave* isave) const;

@@ -39,7 +39,9 @@ class FlameEmitter {
                     Point3& emitPoint, float emitParams[3]) = 0;
   /// The point with these parameters on the traced geometry (update first).
   virtual Point3 positionAt(const float emitParams[3]) = 0;
-  /// First hit along origin + at · direction.
+  /// The hit nearest the origin on the line origin + at · direction: `at`
+  /// may be negative, so a point that already lies on (or just past) the
+  /// surface finds it behind.
   virtual bool intersectRay(Point3 origin, Point3 direction, float& at, Point3& normal) = 0;
   virtual int kind() = 0;
   /// The interval in which the traced geometry stays valid.

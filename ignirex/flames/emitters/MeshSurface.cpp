@@ -1,5 +1,7 @@
 #include "flames/emitters/MeshSurface.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <unordered_set>
@@ -108,7 +110,11 @@ Point3 MeshSurface::normalAt(int f, float a, float b) const {
 
 void MeshSurface::nearestPoint(Point3 p, float& signedDist, Point3& outward, Point3& point,
                                Point3& normal) const {
-  float best = FAR_SQ, side = 1;
+  // `slack`: how far rounding may have put the best squared distance below
+  // the true one. A point on the surface itself (where clipping leaves
+  // flames) is as near a face as an edge between two of its triangles; the
+  // face's normal then says which way is out, not a rounding vector.
+  float best = FAR_SQ, slack = 0, side = 1;
   outward = point = normal = Point3();
 
   for (size_t v = 0; v < mesh_.verts.size(); ++v) {
@@ -126,15 +132,23 @@ void MeshSurface::nearestPoint(Point3 p, float& signedDist, Point3& outward, Poi
     const Point3 d = p - e.a;
     const float s = d % e.dir;
     if (s < 0 || s > e.lengthSq) continue;
-    const float dSq = d % d - s * s / e.lengthSq;
+    // Never below 0: a negative rounding result would beat every face.
+    const float dSq = std::max(0.0f, d % d - s * s / e.lengthSq);
     if (dSq >= best) continue;
     best = dSq;
+    slack = 4 * FLT_EPSILON * (d % d);
     const float f = s / e.lengthSq;
     point = e.a + e.dir * f;
     normal = e.na + (e.nb - e.na) * f;
     const Point3 away = p - point;
-    side = away % normal >= 0 ? 1.0f : -1.0f;
-    outward = side * away;
+    const float scale = 8 * FLT_EPSILON * std::max(p.Length(), point.Length());
+    if (away % away <= scale * scale) {
+      side = 1;  // on the edge: out is along its normal
+      outward = normal;
+    } else {
+      side = away % normal >= 0 ? 1.0f : -1.0f;
+      outward = side * away;
+    }
   }
 
   for (const FaceData& fd : faces_) {
@@ -143,8 +157,9 @@ void MeshSurface::nearestPoint(Point3 p, float& signedDist, Point3& outward, Poi
     const float u = d % fd.gu, v = d % fd.gv;
     if (u < 0 || v < 0 || u + v > 1) continue;
     const float w = d % fd.gw;
-    if (w * w >= best) continue;
+    if (w * w >= best + slack) continue;
     best = w * w;
+    slack = 0;
     point = fd.p0 + u * fd.e1 + v * fd.e2;
     normal = fd.n0 + u * fd.dn1 + v * fd.dn2;
     outward = fd.unitNormal;
@@ -154,5 +169,5 @@ void MeshSurface::nearestPoint(Point3 p, float& signedDist, Point3& outward, Poi
 }
 
 bool MeshSurface::intersectRay(Point3 origin, Point3 direction, float& at, Point3& normal) const {
-  return mesh_.IntersectRay(Ray{origin, direction}, at, normal);
+  return mesh_.IntersectLine(Ray{origin, direction}, at, normal);
 }

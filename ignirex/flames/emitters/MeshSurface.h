@@ -21,7 +21,8 @@ class MeshSurface {
   /// Nearest vertex, edge point or face point to p (see FlameEmitter::nearestPoint).
   void nearestPoint(Point3 p, float& signedDist, Point3& outward, Point3& point,
                     Point3& normal) const;
-  /// The host's ray intersection on the mesh.
+  /// The hit nearest the origin on the line origin + at · direction, at of
+  /// either sign (the host's line intersection on the mesh).
   bool intersectRay(Point3 origin, Point3 direction, float& at, Point3& normal) const;
 
   const Mesh& mesh() const { return mesh_; }

@@ -42,7 +42,7 @@ void FillLists(LoadContext& cx, const PendingEffectLists& p) {
     }
   }
   if (!lists.empty() && p.lists->Effects(lists[0]).empty())
-    cx.out.warnings.push_back(p.label + " has nothing in \"" + lists[0] + "\" (no fire in the scene): it renders unlit");
+    cx.out.warnings.push_back(p.label + " has nothing in \"" + lists[0] + "\" (no fire in the scene): " + p.whenEmpty);
 }
 
 }  // namespace

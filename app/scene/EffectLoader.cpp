@@ -5,6 +5,7 @@
 
 #include "host/atmospheric.h"
 #include "host/effect.h"
+#include "host/effect_lists.h"
 #include "host/node.h"
 #include "host/node_picking.h"
 #include "host/scene.h"
@@ -52,11 +53,19 @@ void PickNodes(LoadContext& cx, ReferenceTarget* effect, Atmospheric* atmos,
   }
 }
 
+// The lists of effects a render effect keeps (atmospheric effects keep none).
+IEffectLists* ListsOf(ReferenceTarget* effect) {
+  if (effect->SuperClassID() != RENDER_EFFECT_CLASS_ID) return nullptr;
+  return static_cast<IEffectLists*>(effect->GetInterface(EFFECT_LISTS_INTERFACE));
+}
+
 // The keys an effect entry may have: its own and one per picking role.
 std::vector<std::string> EntryKeys(ReferenceTarget* effect, bool gizmos,
                                    std::vector<std::string>& roles) {
   std::vector<std::string> keys = {"class", "name", "enabled", "params"};
   if (TakesPresets(effect)) keys.push_back("preset");
+  if (IEffectLists* lists = ListsOf(effect))
+    for (const std::string& list : lists->EffectListNames()) keys.push_back(list);
   if (auto* picking = static_cast<INodePicking*>(effect->GetInterface(NODE_PICKING_INTERFACE)))
     roles = picking->PickRoles();
   if (gizmos && std::find(roles.begin(), roles.end(), "gizmos") == roles.end())
@@ -109,5 +118,10 @@ void LoadEffects(LoadContext& cx, const JsonAt& effects) {
     cx.scene.AddEffect(effect);
     cx.out.effects.push_back(effect);
     LoadEntry(cx, effect, className, entry, "a render effect");
+    // Its lists of effects ("fires") are filled by name with the objects' lists.
+    if (IEffectLists* lists = ListsOf(effect)) {
+      const std::string name = entry.Find("name") ? entry.Find("name")->String() : className;
+      cx.pendingLists.push_back({lists, "'" + name + "' (" + className + ")", entry, "it tags nothing"});
+    }
   }
 }

@@ -17,6 +17,8 @@ struct PendingEffectLists {
   IEffectLists* lists;
   std::string label;  ///< the node, for messages: "'Torch light' (Ignirex Light)"
   JsonAt entry;       ///< the object's entry, where the lists are named
+  /// What an empty main list means, for the warning.
+  std::string whenEmpty = "it renders unlit";
 };
 
 struct LoadContext {

@@ -2,6 +2,8 @@
 // settings; building into a fresh scene that is dropped on any error.
 #include "scene/SceneLoader.h"
 
+#include "host/renderer.h"
+
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -9,6 +11,7 @@
 #include "host/core.h"
 #include "host/node.h"
 #include "host/paramblock.h"
+#include "host/renderer.h"
 #include "host/scene.h"
 #include "host/undo.h"
 #include "scene/Keys.h"
@@ -77,7 +80,7 @@ INode* LoadContext::FindNode(const JsonAt& name) const {
 }
 
 void LoadRenderSettings(LoadContext& cx, const JsonAt& render) {
-  render.CheckKeys({"width", "height", "frames", "camera", "output", "background"}, "\"render\"");
+  render.CheckKeys({"width", "height", "frames", "camera", "output", "background", "samples", "aov"}, "\"render\"");
   RenderSettings& r = cx.out.render;
   if (auto v = render.Find("width")) r.width = v->Integer(1, 32768);
   if (auto v = render.Find("height")) r.height = v->Integer(1, 32768);
@@ -91,6 +94,16 @@ void LoadRenderSettings(LoadContext& cx, const JsonAt& render) {
     if (r.output.empty()) v->Fail("the output pattern cannot be empty");
   }
   if (auto v = render.Find("background")) r.background = Color(v->Triple());
+  if (auto v = render.Find("samples")) r.samples = v->Integer(1, RENDER_MAX_SAMPLES);
+  if (auto v = render.Find("aov")) {
+    const std::vector<JsonAt> words = v->json().is_string() ? std::vector<JsonAt>{*v} : v->Elements("layer names");
+    for (const JsonAt& w : words) {
+      const std::string word = w.String();
+      if (word != "fire" && word != "crypto" && word != "all")
+        w.Fail("unknown layer '" + word + "' (known: \"fire\", \"crypto\", \"all\")");
+      r.aov.push_back(word);
+    }
+  }
 }
 
 LoadedScene LoadSceneText(std::string_view text, const std::string& file,
@@ -116,8 +129,8 @@ LoadedScene LoadSceneText(std::string_view text, const std::string& file,
     LoadContext cx{source, baseDir, ip->GetScene(), out, {}, {}, {}};
     if (auto v = root.Find("nodes")) LoadNodes(cx, *v);
     if (auto v = root.Find("environment")) LoadEnvironment(cx, *v);
-    LoadEffectLists(cx);
     if (auto v = root.Find("effects")) LoadEffects(cx, *v);
+    LoadEffectLists(cx);
     if (auto v = root.Find("render")) LoadRenderSettings(cx, *v);
     out.warnings.insert(out.warnings.begin(), source.warnings().begin(), source.warnings().end());
     theHold.Resume();

@@ -24,6 +24,9 @@ struct RenderSettings {
   std::string camera;  ///< a node name; empty for none
   std::string output;  ///< the output file pattern; empty for none
   Color background;
+  int samples = 1;     ///< anti-aliasing: samples per pixel along each axis
+  /// Optional EXR layers: "fire", "crypto" or "all".
+  std::vector<std::string> aov;
 };
 
 /// A loaded scene: the file's settings and what it created in the host's

@@ -1,11 +1,13 @@
 // The Fire's per-frame entry point and the viewport rebuild of its shape node.
+#include "effects/MtlEffect.h"
 #include "fire/Fire.h"
+#include "frame/ClassIds.h"
 #include "helpers/FlameShapeLink.h"
 #include "host/core.h"
 #include "host/node.h"
 #include "render/RayCasters.h"
 
-void Fire::Update(TimeValue t, Interval&) {
+void Fire::Update(TimeValue t, Interval& valid) {
   LoadFrameParams(t, 1);
   Prepare(0);
   bounds_ = buildSegments(instances_, instanceCount_, instancePointTotal_, params_, segments_);
@@ -16,6 +18,15 @@ void Fire::Update(TimeValue t, Interval&) {
   // The material-ID effect asks for its records again when it lists this fire.
   mtlEffectFlags_[0] = mtlEffectFlags_[1] = false;
   pixels_.free();
+  Interface* ip = GetCOREInterface();
+  for (int i = 0; i < ip->NumEffects(); ++i) {
+    Effect* e = ip->GetEffect(i);
+    if (!e || e->ClassID() != MTL_EFFECT_CLASS_ID) continue;
+    auto* effect = static_cast<IgnirexMaterialIDEffect*>(e);
+    if (!effect->listsFire(this)) continue;
+    effect->Update(t, valid);
+    mtlEffectFlags_[0] = mtlEffectFlags_[1] = true;
+  }
   // The validity interval is left as it is: the state is rebuilt every frame.
 }
 

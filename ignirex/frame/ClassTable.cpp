@@ -1,6 +1,7 @@
 #include "frame/ClassTable.h"
 
 #include "color/ColorField.h"
+#include "effects/MtlEffect.h"
 #include "fire/Fire.h"
 #include "frame/ClassIds.h"
 #include "frame/ResourceString.h"
@@ -44,15 +45,6 @@ class TableClassDesc : public ClassDesc {
   CreateFn create_;
 };
 
-/// The material-ID effect's descriptor is of the automatic parameter-block
-/// kind: it also answers an internal name and the module handle.
-class EffectClassDesc : public TableClassDesc {
- public:
-  using TableClassDesc::TableClassDesc;
-  const char* InternalName() override { return "IgnirexMaterialIDEffect"; }
-  HINSTANCE HInstance() override { return ModuleInstance; }
-};
-
 constexpr SClass_ID SHAPE = SHAPE_CLASS_ID, HELPER = HELPER_CLASS_ID;
 
 TableClassDesc fireDesc(1, IDS_FIRE_CLASS_NAME, nullptr, IDS_ATMOSPHERIC_CATEGORY, nullptr,
@@ -70,14 +62,14 @@ TableClassDesc fieldDesc(0, 0, "COLORFIELD", 0, "HUH?", COLOR_MODEL_SUPER_CLASS_
                          COLORFIELD_CLASS_ID, CreateColorField);
 TableClassDesc texmapDesc(1, IDS_TEXMAP_CLASS_NAME, nullptr, IDS_ATMOSPHERIC_CATEGORY, nullptr,
                           TEXMAP_CLASS_ID, FRACTAL_TEXMAP_CLASS_ID, nullptr);
-EffectClassDesc effectDesc(1, IDS_EFFECT_CLASS_NAME, nullptr, 0, "", RENDER_EFFECT_CLASS_ID,
-                           MTL_EFFECT_CLASS_ID, nullptr);
 
-ClassDesc* const table[IGNIREX_CLASS_COUNT] = {&fireDesc,    &shapeDesc, &vecDesc,
-                                              &genDesc,     &knotDesc,  &paletteDesc,
-                                              &fieldDesc,   &texmapDesc, &effectDesc};
+ClassDesc* const table[IGNIREX_CLASS_COUNT - 1] = {&fireDesc, &shapeDesc,  &vecDesc,   &genDesc,
+                                                   &knotDesc, &paletteDesc, &fieldDesc, &texmapDesc};
 }  // namespace
 
 ClassDesc* IgnirexClassDesc(int i) {
-  return i >= 0 && i < IGNIREX_CLASS_COUNT ? table[i] : nullptr;
+  // The material-ID effect's descriptor owns its block description, so it
+  // is made on first use rather than at static initialisation.
+  if (i == IGNIREX_CLASS_COUNT - 1) return GetMtlEffectDesc();
+  return i >= 0 && i < IGNIREX_CLASS_COUNT - 1 ? table[i] : nullptr;
 }

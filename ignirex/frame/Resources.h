@@ -26,6 +26,22 @@ enum IgnirexString : int {
   IDS_GEN_CATEGORY = 2066,
   IDS_ATMOSPHERIC_CATEGORY = 2067,
   IDS_EFFECT_CLASS_NAME = 2068,
+  // The material-ID effect's parameter names.
+  IDS_MTL_ID = 2071,
+  IDS_MAT_BRIGHT = 2072,
+  IDS_MAT_DENSITY = 2073,
+  IDS_G_BRIGHT = 2074,
+  IDS_G_DENSITY = 2075,
+  IDS_NC_BRIGHT = 2076,
+  IDS_NC_DENSITY = 2077,
+  IDS_Z_BRIGHT = 2078,
+  IDS_Z_DENSITY = 2079,
+  IDS_COL_BRIGHT = 2080,
+  IDS_COL_DENSITY = 2081,
+  IDS_UV_BRIGHT = 2082,
+  IDS_UV_DENSITY = 2083,
+  IDS_COV_BRIGHT = 2084,
+  IDS_COV_DENSITY = 2085,
 };
 
 // Cursor resources, in the order the module loads them.
@@ -42,6 +58,8 @@ enum IgnirexDialog : int {
   IDD_PROGRESS = 102,  ///< the progress window of the flame build
   IDD_PRESETS = 112,          ///< the Fire's presets dialog
   IDD_IMPORT_PRESETS = 131,   ///< presets to copy from another preset file
+  IDD_MTL_EFFECT = 107,       ///< the material-ID effect's rollout
+  IDD_ATMOS_LIST = 135,       ///< the list of the scene's fires to add to an effect
 };
 
 /// The module's string table, cursor list and dialog templates.

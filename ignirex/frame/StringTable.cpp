@@ -25,6 +25,21 @@ const StringResource strings[] = {
     {IDS_GEN_CATEGORY, "Tarvo Group"},
     {IDS_ATMOSPHERIC_CATEGORY, "Atmospheric"},
     {IDS_EFFECT_CLASS_NAME, "Ignirex Effect"},
+    {IDS_MTL_ID, "Material ID"},
+    {IDS_MAT_BRIGHT, "Material brightness threshold"},
+    {IDS_MAT_DENSITY, "Material density threshold"},
+    {IDS_G_BRIGHT, "G-Buffer brightness threshold"},
+    {IDS_G_DENSITY, "G-Buffer density threshold"},
+    {IDS_NC_BRIGHT, "Non-clamped brightness threshold"},
+    {IDS_NC_DENSITY, "Non-clamped density threshold"},
+    {IDS_Z_BRIGHT, "Z-Buffer brightness threshold"},
+    {IDS_Z_DENSITY, "Z-Buffer density threshold"},
+    {IDS_COL_BRIGHT, "Color brightness threshold"},
+    {IDS_COL_DENSITY, "Color density threshold"},
+    {IDS_UV_BRIGHT, "UV brightness threshold"},
+    {IDS_UV_DENSITY, "UV density threshold"},
+    {IDS_COV_BRIGHT, "Coverage brightness threshold"},
+    {IDS_COV_DENSITY, "Coverage density threshold"},
 };
 
 const int cursors[] = {IDC_LINK_CURSOR, IDC_CURSOR_113, IDC_CURSOR_112, IDC_CURSOR_114, IDC_CURSOR_115};

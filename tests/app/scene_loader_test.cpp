@@ -7,6 +7,8 @@
 #include "SceneTestSession.h"
 #include "host/atmospheric.h"
 #include "host/derived.h"
+#include "host/effect.h"
+#include "host/effect_lists.h"
 #include "host/mesh.h"
 #include "host/node.h"
 #include "host/node_picking.h"
@@ -228,4 +230,56 @@ TEST(SceneLoader, ABadSceneLeavesNothingBehind) {
   EXPECT_EQ(GetCOREInterface()->GetScene().NumAtmospheric(), 0);
   EXPECT_EQ(GetTicksPerFrame(), 200) << "the frame rate before the failed load comes back";
   EXPECT_EQ(theHold.UndoName(), "");
+}
+
+TEST(SceneLoader, RenderEffectsTakeParametersByNameAndFiresByEffectName) {
+  ASSERT_TRUE(FireAvailable()) << "the Fire class cannot be created in this build";
+  const LoadedScene s = LoadSceneFile(std::string(IGNIREX_SOURCE_DIR) + "/examples/compositing.json");
+  EXPECT_EQ(s.render.samples, 3);
+  EXPECT_EQ(s.render.aov, (std::vector<std::string>{"fire", "crypto"}));
+  ASSERT_EQ(s.effects.size(), 1u);
+  Effect* effect = s.effects[0];
+  EXPECT_EQ(effect->GetInstanceName(), "Tag the fire");
+  // Switches share their shown name, so they go by their internal names.
+  EXPECT_EQ(IntAt(effect, "UseMat"), 1);
+  EXPECT_EQ(IntAt(effect, "MatID"), 5);
+  EXPECT_EQ(IntAt(effect, "GID"), 9);
+  EXPECT_EQ(IntAt(effect, "UseNonClamp"), 0);
+  EXPECT_FLOAT_EQ(FloatAt(effect, "Material brightness threshold", 0), 0.3f);
+  auto* lists = static_cast<IEffectLists*>(effect->GetInterface(EFFECT_LISTS_INTERFACE));
+  ASSERT_NE(lists, nullptr);
+  EXPECT_EQ(lists->Effects("fires"), s.environment);
+  EXPECT_EQ(GetCOREInterface()->GetScene().NumEffects(), 1);
+}
+
+TEST(SceneLoader, RenderEffectErrorsNameTheirPlace) {
+  ASSERT_TRUE(FireAvailable()) << "the Fire class cannot be created in this build";
+  const std::string head = R"({ "environment": [ { "class": "Tarvo Ignirex", "name": "Campfire" },
+                     { "class": "Tarvo Ignirex", "name": "Torch" } ],
+  )";
+  struct Case {
+    const char* body;
+    const char* message;
+  } cases[] = {
+      {R"("effects": [ { "class": "Ignirex Effect", "fires": ["Campfir"] } ] })",
+       "unknown effect 'Campfir' — did you mean 'Campfire'?"},
+      {R"("effects": [ { "class": "Ignirex Effect", "params": { "UseMatt": 1 } } ] })",
+       "did you mean 'UseMat'?"},
+      {R"("effects": [ { "class": "Ignirex Effect", "firez": [] } ] })", "did you mean 'fires'?"},
+      {R"("render": { "samples": 0 } })", "expected a whole number from 1 to 16"},
+      {R"("render": { "aov": ["fire", "glow"] } })", "unknown layer 'glow'"},
+  };
+  for (const Case& c : cases) {
+    try {
+      LoadSceneText(head + c.body, "effects.json", ".");
+      ADD_FAILURE() << c.body;
+    } catch (const SceneError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("effects.json:3:"), std::string::npos) << e.what();
+    }
+  }
+  // Without "fires" the effect takes every fire of the environment.
+  const LoadedScene s = LoadSceneText(head + R"("effects": [ { "class": "Ignirex Effect" } ] })", "all.json", ".");
+  auto* lists = static_cast<IEffectLists*>(s.effects[0]->GetInterface(EFFECT_LISTS_INTERFACE));
+  EXPECT_EQ(lists->Effects("fires").size(), 2u);
 }

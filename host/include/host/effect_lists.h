@@ -9,7 +9,7 @@
 class Atmospheric;
 
 /// Interface number of IEffectLists (Animatable::GetInterface).
-constexpr uint32_t EFFECT_LISTS_INTERFACE = 0x2710FFFD;
+constexpr uint32_t EFFECT_LISTS_INTERFACE = 0x45464C31;
 
 class IEffectLists {
  public:

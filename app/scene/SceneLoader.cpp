@@ -2,8 +2,6 @@
 // settings; building into a fresh scene that is dropped on any error.
 #include "scene/SceneLoader.h"
 
-#include "host/renderer.h"
-
 #include <cctype>
 #include <fstream>
 #include <sstream>

@@ -266,6 +266,8 @@ TEST(SceneLoader, RenderEffectErrorsNameTheirPlace) {
       {R"("effects": [ { "class": "Ignirex Effect", "params": { "UseMatt": 1 } } ] })",
        "did you mean 'UseMat'?"},
       {R"("effects": [ { "class": "Ignirex Effect", "firez": [] } ] })", "did you mean 'fires'?"},
+      // Presets belong to fires; the effect's lists are no presets.
+      {R"("effects": [ { "class": "Ignirex Effect", "preset": "Warm" } ] })", "unknown key 'preset'"},
       {R"("render": { "samples": 0 } })", "expected a whole number from 1 to 16"},
       {R"("render": { "aov": ["fire", "glow"] } })", "unknown layer 'glow'"},
   };

@@ -9,6 +9,7 @@
 #include "frame/Resources.h"
 #include "host/atmospheric.h"
 #include "host/core.h"
+#include "shared/AtmosDlg.h"
 
 namespace {
 
@@ -183,6 +184,21 @@ bool IgnirexMaterialIDEffect::listsFire(const Atmospheric* f) const {
 void IgnirexMaterialIDEffect::appendFire(Atmospheric* f) {
   ReplaceReference(MTL_REF_FIRST_FIRE + fireCount(), f);
   NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+}
+
+int IgnirexMaterialIDEffect::addFromDialog() {
+  std::vector<Atmospheric*> chosen;
+  AtmosphereListDialog dialog(ModuleInstance, IDD_ATMOS_LIST, FIRE_CLASS_ID, &chosen);
+  const int result = dialog.run();
+  if (result != 1) return result;
+  for (Atmospheric* f : chosen) ReplaceReference(MTL_REF_FIRST_FIRE + fireCount(), f);
+  NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+  return result;
+}
+
+void IgnirexMaterialIDEffect::deleteFires(const std::vector<Atmospheric*>& selected) {
+  for (Atmospheric* f : selected)
+    if (f) removeFire(f);
 }
 
 void IgnirexMaterialIDEffect::removeFire(Atmospheric* f) {

@@ -85,6 +85,12 @@ class IgnirexMaterialIDEffect : public Effect, public IEffectLists {
   void appendFire(Atmospheric* fire);
   /// Empties the last entry that holds `fire`.
   void removeFire(Atmospheric* fire);
+  /// "Add": runs the list of the scene's fires; each one chosen becomes the
+  /// next entry, and the dependents hear of the change. The dialog's
+  /// result: 1 confirmed, 2 cancelled, -1 when it could not open.
+  int addFromDialog();
+  /// "Delete": empties, for each of `selected`, the last entry holding it.
+  void deleteFires(const std::vector<Atmospheric*>& selected);
 
   IParamBlock2* paramBlock() const { return pblock_; }
   /// The parameter copies of the last Update.

@@ -89,7 +89,19 @@ const DialogControl importControls[] = {
     {IDCANCEL, DialogControlKind::Button, "Cancel", 163, 36, 52, 14},
 };
 
+// The list of the scene's fires that the material-ID effect adds from
+// (190 x 98 units; the caption is spelt so).
+const DialogControl atmosListControls[] = {
+    {0, DialogControlKind::Static, "Available Atmospheres : ", 2, 0, 100, 8},
+    {1003, DialogControlKind::ListBox, "", 2, 10, 186, 69, nullptr,
+     LBS_SORT | LBS_EXTENDEDSEL | WS_VSCROLL | WS_TABSTOP},
+    {IDOK, DialogControlKind::Button, "OK", 37, 81, 50, 14, nullptr, BS_DEFPUSHBUTTON},
+    {IDCANCEL, DialogControlKind::Button, "Cancel", 103, 81, 50, 14},
+};
+
 const DialogTemplate dialogs[] = {
+    {IDD_ATMOS_LIST, "Atmoshere List", 190, 98, atmosListControls,
+     int(sizeof atmosListControls / sizeof atmosListControls[0])},
     {IDD_PROGRESS, "Computing fire", 174, 28, progressControls,
      int(sizeof progressControls / sizeof progressControls[0])},
     {IDD_PRESETS, "Ignirex presets", 264, 170, presetsControls,

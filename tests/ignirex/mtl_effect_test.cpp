@@ -11,6 +11,8 @@
 #include "host/effect_lists.h"
 #include "host/render.h"
 #include "host/scene_file.h"
+#include "host/dialog.h"
+#include "host/ui_presenter.h"
 
 namespace {
 
@@ -131,6 +133,56 @@ TEST_F(MtlEffectTest, FiresAreReferencesFromTen) {
   EXPECT_FALSE(lists->AcceptsEffect("fires", &fog, reason));
   EXPECT_EQ(reason, "it is not a fire");
   EXPECT_EQ(lists->Effects("fires"), (std::vector<Atmospheric*>{c}));
+}
+
+// Answers the list of fires once it shows: selects lines, then presses a button.
+class PickFires : public UIPresenter {
+ public:
+  std::vector<int> select;
+  int button = IDOK;
+  std::vector<std::string> lines;
+  void WindowCreated(HWND w) override {
+    HWND list = GetDlgItem(w, 1003);
+    if (!list) return;
+    lines.clear();
+    for (LRESULT i = 0, n = SendMessage(list, LB_GETCOUNT, 0, 0); i < n; ++i) {
+      char text[128];
+      SendMessage(list, LB_GETTEXT, WPARAM(i), LPARAM(text));
+      lines.push_back(text);
+    }
+    for (int i : select) PostMessage(list, LB_SETSEL, 1, LPARAM(i));
+    PostMessage(w, WM_COMMAND, MAKEWPARAM(unsigned(button), BN_CLICKED), 0);
+  }
+};
+
+TEST_F(MtlEffectTest, AddOffersTheScenesFiresAndDeleteEmptiesTheirEntries) {
+  class Fog : public Atmospheric {
+   public:
+    void GetClassName(std::string& n) override { n = "Fog"; }
+  };
+  Fire* torch = addFire();
+  torch->SetInstanceName("Torch");
+  ip->AddAtmosphere(new Fog);
+  Fire* camp = addFire();
+  camp->SetInstanceName("Campfire");
+  IgnirexMaterialIDEffect* e = addEffect();
+  PickFires picker;
+  SetUIPresenter(&picker);
+  picker.button = IDCANCEL;
+  picker.select = {0};
+  EXPECT_EQ(e->addFromDialog(), 2);
+  EXPECT_EQ(e->fireCount(), 0);
+  picker.button = IDOK;
+  picker.select = {0, 1};
+  EXPECT_EQ(e->addFromDialog(), 1);
+  SetUIPresenter(nullptr);
+  EXPECT_EQ(picker.lines, (std::vector<std::string>{"[Tarvo Ignirex]\tCampfire", "[Tarvo Ignirex]\tTorch"}));
+  ASSERT_EQ(e->fireCount(), 2);
+  EXPECT_EQ(e->fire(0), camp);  // in the list's sorted order
+  EXPECT_EQ(e->fire(1), torch);
+  e->deleteFires({torch});
+  EXPECT_EQ(e->fire(1), nullptr);
+  EXPECT_EQ(e->fire(0), camp);
 }
 
 TEST_F(MtlEffectTest, TheFiresUpdateAsksForDepthOnlyWhenAnEffectListsIt) {

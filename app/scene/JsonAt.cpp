@@ -9,7 +9,7 @@
 SceneSource::SceneSource(std::string_view text, std::string file)
     : file_(std::move(file)), index_(text, file_) {
   try {
-    doc_ = Json::parse(text);
+    doc_ = Json::parse(text, nullptr, true, /*ignore_comments=*/true);
   } catch (const Json::parse_error& e) {
     // What the scan accepts but the parser does not (malformed UTF-8, a
     // number too large for a double). The byte position counts from 1.

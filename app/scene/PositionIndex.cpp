@@ -21,7 +21,8 @@ std::string PointerToken(std::string_view key) {
   return out;
 }
 
-/// A strict JSON scanner (RFC 8259) that records the offsets of values and keys.
+/// A strict JSON scanner (RFC 8259, plus comments) that records the offsets of
+/// values and keys.
 class JsonScanner {
  public:
   JsonScanner(PositionIndex& index, const std::string& file)
@@ -57,9 +58,25 @@ class JsonScanner {
     return "'" + std::string(1, char(c)) + "'";
   }
 
+  // Blanks, and the comments hand-written scenes use: "// to the end of the
+  // line" and "/* up to the next */" (which does not nest).
   void SkipSpace() {
-    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r'))
-      ++i_;
+    while (i_ < s_.size()) {
+      const char c = s_[i_];
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+        ++i_;
+      } else if (c == '/' && i_ + 1 < s_.size() && s_[i_ + 1] == '/') {
+        while (i_ < s_.size() && s_[i_] != '\n' && s_[i_] != '\r') ++i_;
+      } else if (c == '/' && i_ + 1 < s_.size() && s_[i_ + 1] == '*') {
+        const size_t end = s_.find("*/", i_ + 2);
+        if (end == std::string_view::npos) Fail(i_, "this comment has no closing '*/'");
+        i_ = end + 2;
+      } else if (c == '/') {
+        Fail(i_, "a lone '/' (comments start with // or /*)");
+      } else {
+        return;
+      }
+    }
   }
 
   void Value(const std::string& pointer, int depth) {

@@ -78,6 +78,10 @@ TEST(PositionIndex, SyntaxErrorsSayWhereAndWhat) {
       {"{\"a\": \"open\n}", "t.json:1:7: this string has no closing '\"' on its line"},
       {"{\"a\": 1, \"a\": 2}", "t.json:1:10: the key 'a' is given twice (first at 1:2)"},
       {"{} {}", "t.json:1:4: unexpected '{' after the end of the document"},
+      {"{\"a\": 1 /* open\n}", "t.json:1:9: this comment has no closing '*/'"},
+      {"{\"a\": 1 / 2}", "t.json:1:9: a lone '/' (comments start with // or /*)"},
+      {"// only a comment", "t.json:1:18: expected a value, found the end of the file"},
+      {"[1 /* */ 2]", "t.json:1:10: expected ',' or ']' in a list, found '2'"},
       {std::string(300, '[') + std::string(300, ']'),
        "t.json:1:258: values nested deeper than 256 levels"},
       // Accepted by the scan, refused by the parser: bytes that are not UTF-8.
@@ -98,4 +102,33 @@ TEST(PositionIndex, EscapedKeysAreDecodedForPointers) {
   ASSERT_TRUE(a.has_value());
   const JsonAt b = a->Member("b", "x");
   EXPECT_EQ(source.index().ValuePlace(b.pointer()).column, 21);
+}
+
+// Comments stand where blanks may; what follows keeps its place, and the
+// document is the one the text gives without them.
+TEST(PositionIndex, CommentsAreBlanks) {
+  const std::string text =
+      "// a scene\n"
+      "{ /* first */ \"a\": /* one\n"
+      "   two */ 1, // the end of a line\r\n"
+      "  \"s\": \"// not /* a comment\", /**/\"b\": [2 /*x*/, 3]\n"
+      "} // trailing";
+  const SceneSource source(text, "t.json");
+  struct Row {
+    const char* pointer;
+    bool key;
+    int line, column;
+  };
+  const Row rows[] = {
+      {"", false, 2, 1},      {"/a", true, 2, 15},   {"/a", false, 3, 11},
+      {"/s", false, 4, 8},    {"/b", true, 4, 35},   {"/b", false, 4, 40},
+      {"/b/1", false, 4, 50},
+  };
+  for (const Row& r : rows) {
+    const TextPlace p = r.key ? source.index().KeyPlace(r.pointer) : source.index().ValuePlace(r.pointer);
+    EXPECT_EQ(p.line, r.line) << r.pointer << (r.key ? " key" : "");
+    EXPECT_EQ(p.column, r.column) << r.pointer << (r.key ? " key" : "");
+  }
+  const JsonAt root = source.root();
+  EXPECT_EQ(root.json().dump(), R"({"a":1,"s":"// not /* a comment","b":[2,3]})");
 }

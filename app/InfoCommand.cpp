@@ -79,8 +79,10 @@ void printParameters(Animatable* object) {
     for (const ParamRef& p : params) {
       if (p.block != block) continue;
       const bool alias = !p.internalName.empty() && p.internalName != p.name;
-      fmt::print("      {:<34} {:<7} {}{}\n", '"' + p.name + '"', typeName(block->GetParameterType(p.index)),
-                 valueText(block, p.index), alias ? fmt::format("  (also \"{}\")", p.internalName) : "");
+      fmt::print("      {:<34} {:<6} {:<11} {:<5} {}{}\n", '"' + p.name + '"',
+                 typeName(block->GetParameterType(p.index)), valueText(block, p.index),
+                 block->IsAnimatable(p.index) ? "yes" : "no", LimitsText(block->GetLimits(p.index)),
+                 alias ? fmt::format("  (also \"{}\")", p.internalName) : "");
     }
   }
   if (auto* lists = static_cast<IEffectLists*>(object->GetInterface(EFFECT_LISTS_INTERFACE))) {
@@ -137,8 +139,8 @@ int runInfo(const std::string& className) {
       fmt::print("{}: this build cannot create objects of the class yet\n", className);
       return 0;
     }
-    fmt::print("{} ({})\n  parameters (name, type, default):\n", className,
-               superClassName(d->SuperClassID()));
+    fmt::print("{} ({})\n  parameters (name, type, default, animatable, range or choices):\n",
+               className, superClassName(d->SuperClassID()));
     printParameters(object);
     if (auto* t = dynamic_cast<ReferenceTarget*>(object)) t->DeleteMe();
     else object->DeleteThis();

@@ -36,6 +36,12 @@ struct Accepts {
   GetParamLimits limits;
 };
 
+// A limit as it is typed: whole numbers in full (10000000, not 1e+07).
+std::string LimitText(double v) {
+  if (v == std::floor(v) && std::fabs(v) < 1e15) return fmt::format("{:.0f}", v);
+  return fmt::format("{:g}", v);
+}
+
 // A choice by its name, or by its number when that names one.
 int ReadChoice(const JsonAt& v, const Accepts& a) {
   const std::vector<std::string>& choices = a.limits.choices;
@@ -72,7 +78,7 @@ void CheckLimits(const JsonAt& v, const Accepts& a, const Value& value) {
     outside |= x < l.low || x > l.high;
   }
   if (!outside) return;
-  const std::string range = fmt::format("{:g} to {:g}", l.low, l.high);
+  const std::string range = LimitsText(l);
   if (l.binding)
     v.Fail("'" + a.param.name + "' of " + a.className + " takes " + range + ", not " + v.Text());
   v.Warn("'" + a.param.name + "' of " + a.className + " is " + v.Text() + ", outside its range " + range +
@@ -203,6 +209,18 @@ void SetParameters(Animatable* object, const std::string& className, const JsonA
     else
       SetConstant(it->block, it->index, ReadValue(value, accepts));
   }
+}
+
+std::string LimitsText(const GetParamLimits& l) {
+  if (!l.known) return "-";
+  if (!l.choices.empty()) {
+    std::string s;
+    for (size_t k = 0; k < l.choices.size(); ++k)
+      s += fmt::format("{}{} \"{}\"", k == 0 ? "" : ", ", k, l.choices[k]);
+    return s;
+  }
+  if (l.time && l.low <= double(INT32_MIN) && l.high >= double(INT32_MAX)) return "any time (ticks)";
+  return LimitText(l.low) + " to " + LimitText(l.high) + (l.time ? " ticks" : "");
 }
 
 std::string ParamValueText(IParamBlock* block, int i, TimeValue t) {

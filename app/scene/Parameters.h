@@ -32,6 +32,11 @@ std::vector<ParamRef> ListParameters(Animatable* object);
 void SetParameters(Animatable* object, const std::string& className, const JsonAt& params,
                    const std::vector<std::string>& skip = {});
 
+/// What a parameter's limits allow, for messages and listings: "0 to 1000",
+/// "any time (ticks)", "0 \"Turbulence\", 1 \"Plasmatic\""; "-" when the
+/// owner gives none.
+std::string LimitsText(const GetParamLimits& limits);
+
 /// The value of a parameter at t as a scene file writes it ("4", "0.25",
 /// "[0, 0, 1]").
 std::string ParamValueText(IParamBlock* block, int index, TimeValue t);

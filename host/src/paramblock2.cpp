@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/class_directory.h"
+#include "host/dialog.h"
 #include "host/parammap.h"
 #include "host/ui.h"
 
@@ -213,6 +214,48 @@ std::string IParamBlock2::GetLocalName(int i) {
   for (int k = 0; k < desc_->Count(); ++k)
     if (desc_->BlockPosition(k) == i) return desc_->LocalName(k);
   return {};
+}
+
+namespace {
+// A control's caption in the rollout template, without its surrounding blanks.
+std::string Caption(const DialogTemplate* dialog, int controlId) {
+  if (!dialog) return {};
+  for (int k = 0; k < dialog->controlCount; ++k) {
+    const DialogControl& c = dialog->controls[k];
+    if (c.id != controlId || !c.text) continue;
+    std::string text = c.text;
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+  }
+  return {};
+}
+}  // namespace
+
+GetParamLimits IParamBlock2::GetLimits(int i) {
+  GetParamLimits query = IParamBlock::GetLimits(i);
+  if (query.known || !desc_) return query;
+  for (int k = 0; k < desc_->Count(); ++k) {
+    if (desc_->BlockPosition(k) != i) continue;
+    const ParamDef& def = desc_->Def(k);
+    if (def.control == ParamControl::Radio) {
+      const DialogTemplate* dialog =
+          desc_->Owner() ? FindDialogTemplate(desc_->Owner()->HInstance(), desc_->DialogId()) : nullptr;
+      for (size_t b = 0; b < def.ctrlIds.size(); ++b) {
+        std::string caption = Caption(dialog, def.ctrlIds[b]);
+        query.choices.push_back(caption.empty() ? "choice " + std::to_string(b) : caption);
+      }
+      query.known = !query.choices.empty();
+      query.low = 0;
+      query.high = double(query.choices.size()) - 1;
+    } else if (def.hasRange) {
+      query.known = true;
+      query.low = def.low;
+      query.high = def.high;
+    }
+    break;
+  }
+  return query;
 }
 
 std::string IParamBlock2::GetInternalName(int i) const {

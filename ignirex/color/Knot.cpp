@@ -133,6 +133,8 @@ RefResult cKnot::NotifyRefChanged(const Interval&, RefTargetHandle target, PartI
     bool isColor = query->index >= 0 && query->index < nodeBlock.count() &&
                    nodeBlock.ids()[query->index] == KNOT_PB_COLOR;
     query->dimension = isColor ? COLOR255_DIM : DEFAULT_DIM;
+  } else if (message == REFMSG_GET_PARAM_LIMITS) {
+    answerLimits(block, partID);
   }
   // A change of the block travels on to the knot's dependents (the palette).
   return REF_SUCCEED;

@@ -256,6 +256,9 @@ RefResult Fire::NotifyRefChanged(const Interval&, RefTargetHandle target, PartID
       if (query) query->dimension = DEFAULT_DIM;
       return REF_STOP;
     }
+    case REFMSG_GET_PARAM_LIMITS:
+      if (auto* block = dynamic_cast<IParamBlock*>(target)) answerLimits(block, partID);
+      return REF_STOP;
     case REFMSG_WANT_SHOWPARAMLEVEL:
       return REF_SUCCEED;
     case REFMSG_NODE_WSCACHE_UPDATE:

@@ -15,7 +15,9 @@ MBParamDesc p2(PB_BRIGHTNESS, "Brightness", TYPE_FLOAT, true, EDITTYPE_FLOAT, 14
 MBParamDesc p3(PB_DENSITY, "Density", TYPE_FLOAT, true, EDITTYPE_FLOAT, 1509, 1547, 0.0f, 100.0f,
                0.1f, 0.1f);
 const int p4Ids[] = {1605, 1032};
-MBParamDesc p4(PB_SUB_ADD_COLOR, "Sub/Add color", TYPE_INT, false, TYPE_RADIO, p4Ids, 2, 0.0f);
+const char* const p4Captions[] = {"Emitted", "Subtracted"};
+MBParamDesc p4(PB_SUB_ADD_COLOR, "Sub/Add color", TYPE_INT, false, TYPE_RADIO, p4Ids, p4Captions, 2,
+               0.0f);
 MBParamDesc p5(PB_ALPHA_MULTIPLIER, "Alpha multiplier", TYPE_FLOAT, true, EDITTYPE_FLOAT, 1060,
                1061, 0.0f, 100.0f, 0.1f, 1.0f);
 MBParamDesc p6(PB_ALPHA_BASE_LEVEL, "Alpha base level", TYPE_FLOAT, true, EDITTYPE_FLOAT, 1578,
@@ -52,7 +54,9 @@ MBParamDesc p515(PB_CLOSE_TO_EMITTER, "Close to emitter", TYPE_FLOAT, true, EDIT
 MBParamDesc p516(PB_FOLLOW_MOVEMENT, "Follow movement", TYPE_INT, true, EDITTYPE_TIME, 1538, 1545,
                  -2147483648.0f, 2147483648.0f, -1.0f, 2400.0f);
 const int p518Ids[] = {1013, 1014};
-MBParamDesc p518(PB_UPDATE_TYPE, "Update type", TYPE_INT, false, TYPE_RADIO, p518Ids, 2, 0.0f);
+const char* const p518Captions[] = {"Manual update", "Automatic update"};
+MBParamDesc p518(PB_UPDATE_TYPE, "Update type", TYPE_INT, false, TYPE_RADIO, p518Ids, p518Captions,
+                 2, 0.0f);
 MBParamDesc p519(PB_PERCENT_OF_FLAMES_IN_VIEWPORTS, "Percent of flames in viewports", TYPE_INT,
                  false, EDITTYPE_INT, 1518, 1551, 0.0f, 100.0f, 1.0f, 25.0f);
 MBParamDesc p520(PB_FLAME_ATTRACTION_RANGE, "Flame attraction range", TYPE_FLOAT, true,
@@ -98,11 +102,13 @@ MBParamDesc p781(PB_MAPPING_BIAS, "Mapping bias", TYPE_FLOAT, true, EDITTYPE_FLO
                  -100.0f, 100.0f, 0.5f, 0.0f);
 MBParamDesc p782(PB_RANDOMIZE, "Randomize", TYPE_INT, false, TYPE_SINGLECHEKBOX, 1737, 0.0f);
 const int p1285Ids[] = {1039, 1040};
+const char* const p1285Captions[] = {"By flame origin", "By value"};
 MBParamDesc p1285(PB_INTERPOLATION_OF_COLOR_FRACTAL, "Interpolation of color fractal", TYPE_INT,
-                  false, TYPE_RADIO, p1285Ids, 2, 0.0f);
+                  false, TYPE_RADIO, p1285Ids, p1285Captions, 2, 0.0f);
 const int p1284Ids[] = {1033, 1604};
+const char* const p1284Captions[] = {"Turbulence", "Plasmatic"};
 MBParamDesc p1284(PB_COLOR_FRACTAL_TYPE, "Color fractal type", TYPE_INT, false, TYPE_RADIO,
-                  p1284Ids, 2, 0.0f);
+                  p1284Ids, p1284Captions, 2, 0.0f);
 MBParamDesc* const block3Params[] = {&p768, &p769, &p770, &p771, &p772, &p773, &p774,  &p775, &p776,
                                      &p777, &p778, &p779, &p780, &p781, &p782, &p1285, &p1284};
 MBBlockDesc block3("Fractals", block3Params, 17, 8);
@@ -169,8 +175,9 @@ MBParamDesc p1283(PB_CLIP_AGAINST_EMITTER, "Clip against emitter", TYPE_INT, fal
 MBParamDesc p1286(PB_SHOW_PROGRESS_WINDOW, "Show progress window", TYPE_INT, false,
                   TYPE_SINGLECHEKBOX, 1025, 1.0f);
 const int p1287Ids[] = {1041, 1043};
+const char* const p1287Captions[] = {"Smart", "None (always raytrace)"};
 MBParamDesc p1287(PB_RAYTRACING_DETECTION, "Raytracing detection", TYPE_INT, false, TYPE_RADIO,
-                  p1287Ids, 2, 0.0f);
+                  p1287Ids, p1287Captions, 2, 0.0f);
 MBParamDesc p1288(PB_RENDER_ATMOSPHERE, "Render atmosphere", TYPE_INT, false, TYPE_SINGLECHEKBOX,
                   1026, 1.0f);
 MBParamDesc p1289(PB_MINIMUM_LEAF_SIZE, "Minimum leaf size", TYPE_FLOAT, false, EDITTYPE_FLOAT,

@@ -22,10 +22,12 @@ MBParamDesc::MBParamDesc(int id, const char* name, ParamType type, bool animatab
 }
 
 MBParamDesc::MBParamDesc(int id, const char* name, ParamType type, bool animatable,
-                         ControlType radio, const int* ctrlIds, int count, float def)
+                         ControlType radio, const int* ctrlIds, const char* const* captions,
+                         int count, float def)
     : MBParamDesc(id, name, type, animatable) {
   ui_.ctrlType = radio;
   ui_.ctrlIds.assign(ctrlIds, ctrlIds + count);
+  captions_.assign(captions, captions + count);
   default_[0] = def;
 }
 

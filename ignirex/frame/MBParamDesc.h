@@ -2,6 +2,8 @@
 /// \file One parameter of a MultiBlock owner: stable id, name, type, default
 /// and dialog binding.
 
+#include <vector>
+
 #include "host/paramblock.h"
 #include "host/paramui.h"
 
@@ -12,9 +14,9 @@ class MBParamDesc {
   /// A spinner.
   MBParamDesc(int id, const char* name, ParamType type, bool animatable, EditSpinnerType spin,
               int editId, int spinId, float low, float high, float scale, float def);
-  /// A radio group: button k selects value k.
+  /// A radio group: button k, captioned `captions[k]`, selects value k.
   MBParamDesc(int id, const char* name, ParamType type, bool animatable, ControlType radio,
-              const int* ctrlIds, int count, float def);
+              const int* ctrlIds, const char* const* captions, int count, float def);
   /// A single check box.
   MBParamDesc(int id, const char* name, ParamType type, bool animatable, ControlType check,
               int ctrlId, float def);
@@ -35,10 +37,13 @@ class MBParamDesc {
   ParamType type() const { return descId_.type; }
   /// The default; integers and booleans truncate it toward zero when used.
   const float* defaultValue() const { return default_; }
+  /// A radio group's button captions, in value order; empty for other controls.
+  const std::vector<const char*>& captions() const { return captions_; }
 
  private:
   MBParamDesc(int id, const char* name, ParamType type, bool animatable);
   float default_[3] = {0, 0, 0};
+  std::vector<const char*> captions_;
   ParamUIDesc ui_;
   ParamBlockDescID descId_;
   const char* name_;

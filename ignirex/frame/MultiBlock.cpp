@@ -180,6 +180,37 @@ const char* MultiBlock::paramName(int block, int position) const {
   return paramName(d->ids()[position]);
 }
 
+bool MultiBlock::answerLimits(IParamBlock* block, PartID partID) const {
+  auto* query = reinterpret_cast<GetParamLimits*>(partID);
+  const MBBlockDesc* d = blockDescOf(block);
+  if (!query || !d || query->index < 0 || query->index >= d->count()) return false;
+  const MBParamDesc* p = d->params()[query->index];
+  const ParamUIDesc* ui = p->ui();
+  switch (ui->ctrlType) {
+    case TYPE_SPINNER:
+    case TYPE_POINT3_SPINNERS:
+      query->known = true;
+      query->low = ui->low;
+      query->high = ui->high;
+      query->time = ui->spinType == EDITTYPE_TIME;
+      break;
+    case TYPE_RADIO:
+      query->known = true;
+      query->choices.assign(p->captions().begin(), p->captions().end());
+      query->low = 0;
+      query->high = double(query->choices.size()) - 1;
+      break;
+    case TYPE_SINGLECHEKBOX:
+      query->known = true;
+      query->low = 0;
+      query->high = 1;
+      break;
+    case TYPE_COLORSWATCH:
+      break;
+  }
+  return true;
+}
+
 int MultiBlock::lastChangedId(IParamBlock* block) const {
   const MBBlockDesc* d = blockDescOf(block);
   if (!d) return -1;

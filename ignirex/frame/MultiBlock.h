@@ -64,6 +64,12 @@ class MultiBlock : public PostLoadCallback {
   /// The parameter's name, or "<PARAMETER NAME NOT FOUND>".
   const char* paramName(int id) const;
   const char* paramName(int block, int position) const;
+  /// Answers the host's limits query (REFMSG_GET_PARAM_LIMITS, its record
+  /// carried by `partID`) for a parameter of one of our blocks: a spinner's
+  /// limits, a radio group's captions, 0 to 1 for a check box. Only the panel
+  /// keeps to them; animation and files may go past. False when the block is
+  /// not ours.
+  bool answerLimits(IParamBlock* block, PartID partID) const;
   /// Id of the parameter a block notified about last, -1 when none.
   int lastChangedId(IParamBlock* block) const;
   /// Type code of an id's declaration with its default in `value` (integers

@@ -195,6 +195,9 @@ RefResult IgnirexGen::NotifyRefChanged(const Interval&, RefTargetHandle target, 
       if (query) query->dimension = DEFAULT_DIM;
       return REF_STOP;
     }
+    case REFMSG_GET_PARAM_LIMITS:
+      answerLimits(block, partID);
+      return REF_STOP;
     case REFMSG_CHANGE:
       if (settingValues_) return REF_STOP;
       blockChanged(block);

@@ -15,8 +15,9 @@ MBParamDesc* const generalParams[] = {&g0, &g1, &g2, &g3};
 MBBlockDesc general("General", generalParams, 4, GEN_REF_GENERAL);
 
 const int typeIds[] = {1096, 1097};
-MBParamDesc p256(GEN_GENERATION_TYPE, "Generation type", TYPE_INT, false, TYPE_RADIO, typeIds, 2,
-                 1.0f);
+const char* const typeCaptions[] = {"Original spline", "Sub-splines"};
+MBParamDesc p256(GEN_GENERATION_TYPE, "Generation type", TYPE_INT, false, TYPE_RADIO, typeIds,
+                 typeCaptions, 2, 1.0f);
 MBParamDesc p257(GEN_SWAP_NORMALS, "Swap normals", TYPE_INT, false, TYPE_SINGLECHEKBOX, 1072, 0.0f);
 MBParamDesc p258(GEN_PHASE, "Phase", TYPE_FLOAT, true, EDITTYPE_FLOAT, 1495, 1501, -BIG, BIG, 0.01f,
                  0.0f);

@@ -174,3 +174,43 @@ TEST_F(FireTest, DeletedEmitterTakesItsGeneratorAlong) {
   EXPECT_TRUE(fire->PickedNodes("emitters").empty() || fire->PickedNodes("emitters")[0] == nullptr);
   EXPECT_EQ(fire->generators().size(), generators == 0 ? 0u : generators - 1);
 }
+
+// What the host asks of a parameter's control: the spinner's limits (time
+// spinners marked), a radio group's captions, 0 to 1 for a check box.
+TEST_F(FireTest, HostAsksLimitsAndChoicesOfEveryParameter) {
+  Fire* fire = addFire();
+  auto limitsOf = [&](int id) {
+    int b = -1, k = -1;
+    EXPECT_TRUE(fire->findId(id, b, k)) << id;
+    return b >= 0 ? fire->GetBlock(b)->GetLimits(k) : GetParamLimits();
+  };
+  const struct {
+    int id;
+    double low, high;
+    bool time;
+    std::vector<std::string> choices;
+  } cases[] = {
+      {PB_STEP_SIZE, 0, 1000, false, {}},
+      {PB_NUMBER_OF_FLAMES, 0, 10000000, false, {}},
+      {PB_AT_TIME, -2147483648.0, 2147483648.0, true, {}},
+      {PB_FOLLOW_STRENGTH, 0.000001f, 100, false, {}},
+      {PB_DIRECTION, -100, 100, false, {}},
+      {PB_PER_EMITTER, 0, 1, false, {}},
+      {PB_SUB_ADD_COLOR, 0, 1, false, {"Emitted", "Subtracted"}},
+      {PB_UPDATE_TYPE, 0, 1, false, {"Manual update", "Automatic update"}},
+      {PB_INTERPOLATION_OF_COLOR_FRACTAL, 0, 1, false, {"By flame origin", "By value"}},
+      {PB_COLOR_FRACTAL_TYPE, 0, 1, false, {"Turbulence", "Plasmatic"}},
+      {PB_RAYTRACING_DETECTION, 0, 1, false, {"Smart", "None (always raytrace)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const GetParamLimits l = limitsOf(c.id);
+    EXPECT_TRUE(l.known);
+    EXPECT_FALSE(l.binding) << "values from files and keys are not limited";
+    EXPECT_EQ(l.low, c.low);
+    EXPECT_EQ(l.high, c.high);
+    EXPECT_EQ(l.time, c.time);
+    EXPECT_EQ(l.choices, c.choices);
+  }
+  for (int i = 0; i < FIRE_PARAM_COUNT; ++i) EXPECT_TRUE(limitsOf(FireParamIds[i]).known) << FireParamIds[i];
+}

@@ -108,6 +108,10 @@ class IParamBlock2 : public IParamBlock {
   std::string GetLocalName(int i) override;
   /// The internal name of version-1 position i.
   std::string GetInternalName(int i) const;
+  /// What the owner answers, else what the description gives: its range,
+  /// and for a radio group the captions of its buttons in the block's
+  /// rollout template. Only the panel keeps to them.
+  GetParamLimits GetLimits(int i) override;
 
   // References: the value parameters' controllers, then every table entry.
   int NumRefs() override;

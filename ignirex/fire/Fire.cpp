@@ -311,10 +311,12 @@ void Fire::parameterChanged(IParamBlock* block) {
 
 int Fire::RenderBegin(TimeValue, unsigned long) {
   firstShadeCall_ = true;
+  rendering_ = true;
   return 1;
 }
 
 int Fire::RenderEnd(TimeValue) {
+  rendering_ = false;
   // The frame's segments go; the flame build stays until the next Prepare.
   for (RayCaster* caster : rayCasters_)
     if (caster) caster->releaseData();

@@ -209,8 +209,21 @@ class Fire : public Atmospheric,
   void setStepwiseActive(bool on) { stepwiseActive_ = on; }
 
   /// Refills the flame shape node from a viewport build at t (reset forgets
-  /// the last build first); `redraw` 1 or 2 redraws the views.
+  /// the last build first); `redraw` 1 redraws the views and then all of
+  /// them, 2 all of them.
   void rebuildShapeNode(bool reset, TimeValue t, int redraw);
+  /// Makes the flame shape node (reference 4) unless it exists: a flame
+  /// shape on a node named from "IgnirexShapeNode", orange, locked, and the
+  /// child of the emitter when there is exactly one.
+  void buildShapeNode();
+  /// Makes a vector helper node pointing along "Direction", "Length" long,
+  /// and makes it the vector node (reference 15).
+  void CreateVector();
+  /// Whether a render is in progress (between RenderBegin and RenderEnd).
+  bool rendering() const { return rendering_; }
+  /// The number of emitter nodes, and the first of them (null for none).
+  int emitterNodeCount() const;
+  INode* firstEmitterNode() const;
 
   /// Resets every parameter and the colour field to their defaults.
   void resetToDefaults();
@@ -233,6 +246,9 @@ class Fire : public Atmospheric,
  private:
   friend class FireBuild;
   void automaticRebuild(int redraw);
+  /// Puts the shape node under the only emitter, at its transform before
+  /// space warps; with several emitters or none, under the scene root.
+  void placeShapeNode(TimeValue t);
   void parameterChanged(IParamBlock* block);
   void freeBuild();
   void freeBuildTables();
@@ -281,6 +297,7 @@ class Fire : public Atmospheric,
   std::atomic<bool> shadePreparePending_{false};
   bool mtlEffectFlags_[2] = {false, false};
   bool stepwiseActive_ = false;
+  bool rendering_ = false;
   std::vector<FlameSegment> segments_;
   Box3 bounds_;
   RayCaster* rayCasters_[2] = {nullptr, nullptr};

@@ -65,6 +65,7 @@ bool Fire::PickNode(const std::string& role, INode* node, std::string& reason) {
   if (role == "emitters") {
     if (!canPickEmitter(node, reason)) return false;
     refs.addReference(node, FIRE_TYPE_EMITTER);
+    placeShapeNode(GetCOREInterface()->GetTime());
     builtTime_ = FIRE_NEVER_BUILT;
     automaticRebuild(2);
     return true;

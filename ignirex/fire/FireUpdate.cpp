@@ -46,7 +46,8 @@ void Fire::rebuildShapeNode(bool reset, TimeValue t, int redraw) {
     lowerBusy();
     shape->fillFromFire(this, t);
     Interface* ip = GetCOREInterface();
-    if (redraw == 1 || redraw == 2) ip->RedrawViews(ip->GetTime());
+    if (redraw == 1) ip->RedrawViews(ip->GetTime(), REDRAW_INTERACTIVE);
+    if (redraw == 1 || redraw == 2) ip->ForceCompleteRedraw();
   }
   changeStamp_ = GetTickCount();
 }

@@ -7,6 +7,8 @@
 #include "frame/ResourceString.h"
 #include "frame/Resources.h"
 #include "helpers/IgnirexGen.h"
+#include "helpers/IgnirexVec.h"
+#include "helpers/SimpleFireShape.h"
 
 namespace {
 // Creates an object of one class. A class whose object is not built yet
@@ -49,9 +51,10 @@ constexpr SClass_ID SHAPE = SHAPE_CLASS_ID, HELPER = HELPER_CLASS_ID;
 
 TableClassDesc fireDesc(1, IDS_FIRE_CLASS_NAME, nullptr, IDS_ATMOSPHERIC_CATEGORY, nullptr,
                         ATMOSPHERIC_CLASS_ID, FIRE_CLASS_ID, CreateFire);
-TableClassDesc shapeDesc(0, IDS_SHAPE_CLASS_NAME, nullptr, 0, "", SHAPE, FLAME_SHAPE_CLASS_ID, nullptr);
+TableClassDesc shapeDesc(0, IDS_SHAPE_CLASS_NAME, nullptr, 0, "", SHAPE, FLAME_SHAPE_CLASS_ID,
+                         CreateSimpleFireShape);
 TableClassDesc vecDesc(1, IDS_VEC_CLASS_NAME, nullptr, IDS_VEC_CATEGORY, nullptr, HELPER,
-                       VECTOR_HELPER_CLASS_ID, nullptr);
+                       VECTOR_HELPER_CLASS_ID, CreateIgnirexVec);
 TableClassDesc genDesc(1, IDS_GEN_CLASS_NAME, nullptr, IDS_GEN_CATEGORY, nullptr, HELPER,
                        GENERATOR_HELPER_CLASS_ID, CreateIgnirexGen);
 TableClassDesc knotDesc(0, 0, "KNOT", 0, "HUH?", COLOR_MODEL_SUPER_CLASS_ID, KNOT_CLASS_ID,

@@ -352,6 +352,7 @@ class CountingShape : public Object, public IFlameShape {
     ++fills;
     lastTime = t;
   }
+  void setFire(Fire*) override {}
   void fireGone() override {}
   int fills = 0;
   TimeValue lastTime = -1;
@@ -371,12 +372,12 @@ TEST_F(PresetsTest, LoadingRebuildsTheShapeNodeOfAnAutomaticFire) {
 
   fire->SetPBValue(PB_UPDATE_TYPE, 0, 1);
   int fillsBefore = shape->fills;
-  int redrawsBefore = ip->RedrawViewsCount();
+  int redrawsBefore = ip->CompleteRedrawCount();
   WriteAll(file, "[Longer]\nLength=90\nSpawn Rate=2\n");
   fire->loadPreset("Longer", file.c_str(), false, PRESET_ALL_BLOCKS);
   EXPECT_EQ(shape->fills, fillsBefore + 1) << "one rebuild after the whole load, not one per value";
   EXPECT_EQ(shape->lastTime, 320) << "at the host's current time";
-  EXPECT_GT(ip->RedrawViewsCount(), redrawsBefore);
+  EXPECT_GT(ip->CompleteRedrawCount(), redrawsBefore) << "every view redrawn";
   EXPECT_EQ(fire->busyCount(), 0);
 
   fire->loadPreset("Longer", file.c_str(), false, PRESET_ALL_BLOCKS);

@@ -21,6 +21,8 @@ class Effect;
 constexpr uint32_t HOST_STATE_INTERACTING = 0x10;
 /// View flag of a redraw request: redraw only what changed.
 constexpr uint32_t REDRAW_NORMAL = 0;
+/// View flag of a redraw request: redraw now, as while the user drags.
+constexpr uint32_t REDRAW_INTERACTIVE = 8;
 /// GetDir: the directory where plug-ins keep their settings files.
 constexpr int APP_PLUGCFG_DIR = 9;
 

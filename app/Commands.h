@@ -18,3 +18,7 @@ void addPresetCommand(CLI::App& app);
 /// `ignirex render [scene] [-o pattern] [--frames list] [-t N] ...`: renders
 /// frames to image files.
 void addRenderCommand(CLI::App& app);
+
+/// Adds `--max-memory SIZE` to `cmd` and its subcommands: the host's memory
+/// budget for the work values from files size.
+void addMaxMemoryOption(CLI::App& cmd);

@@ -5,12 +5,14 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
 #include "Session.h"
 #include "host/atmospheric.h"
 #include "host/core.h"
+#include "host/memory_budget.h"
 #include "host/node.h"
 #include "host/scene_file.h"
 #include "scene/BinaryScene.h"
@@ -85,6 +87,12 @@ int runFlames(const std::string& scenePath, int frame, const std::string& outPat
     if (!build) continue;
     Interval valid = FOREVER;
     a->Update(t, valid);
+    // A build the budget refused is not written as if it had no flames.
+    if (std::optional<std::string> refusal = GetMemoryBudget()->TakeRefusal()) {
+      fmt::print(stderr, "ignirex flames: frame {}: {}\n", frame, *refusal);
+      ip->NewScene();
+      return 1;
+    }
     json fire;
     fire["name"] = a->GetInstanceName();
     fire["flames"] = json::array();

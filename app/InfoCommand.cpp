@@ -2,11 +2,13 @@
 #include <fmt/format.h>
 
 #include <memory>
+#include <optional>
 
 #include "Commands.h"
 #include "Session.h"
 #include "host/core.h"
 #include "host/effect_lists.h"
+#include "host/memory_budget.h"
 #include "host/paramblock.h"
 #include "host/reference.h"
 #include "host/scene_file.h"
@@ -112,6 +114,10 @@ int describeScene(const std::string& path) {
     const LoadedScene scene = LoadAnySceneFile(path);
     for (const std::string& w : scene.warnings) fmt::print(stderr, "ignirex info: warning: {}\n", w);
     fmt::print("{}", DescribeScene(scene));
+    if (std::optional<std::string> refusal = GetMemoryBudget()->TakeRefusal()) {
+      fmt::print(stderr, "ignirex info: {}\n", *refusal);
+      status = 1;
+    }
   } catch (const SceneError& e) {
     fmt::print(stderr, "{}\n", e.what());
     status = 1;

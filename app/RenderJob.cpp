@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
+#include <optional>
 #include <set>
+#include <stdexcept>
 
 #include "DefaultScene.h"
 #include "FrameList.h"
@@ -13,6 +16,7 @@
 #include "Session.h"
 #include "host/atmospheric.h"
 #include "host/core.h"
+#include "host/memory_budget.h"
 #include "host/node_picking.h"
 #include "host/renderer.h"
 #include "host/scene.h"
@@ -26,8 +30,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The renderer's view of the command: progress, and Ctrl-C as a stop
-// between rows.
+// The renderer's view of the command: progress, and Ctrl-C or work the
+// memory budget refused as a stop between rows.
 class FrameObserver : public RenderObserver {
  public:
   explicit FrameObserver(RenderProgress& progress) : progress_(progress) {}
@@ -36,7 +40,7 @@ class FrameObserver : public RenderObserver {
     progress_.RowsBegin(total);
   }
   void RowsDone(int done, int total) override { progress_.RowsDone(done, total); }
-  bool Cancelled() override { return RenderStopRequested(); }
+  bool Cancelled() override { return RenderStopRequested() || GetMemoryBudget()->HasRefusal(); }
 
  private:
   RenderProgress& progress_;
@@ -57,6 +61,23 @@ std::vector<int> SceneFrames(const LoadedScene& scene) {
   for (int f = scene.render.firstFrame; f <= scene.render.lastFrame; ++f) frames.push_back(f);
   if (frames.empty()) frames.push_back(scene.render.firstFrame);
   return frames;
+}
+
+// Where the image size comes from, for messages.
+std::string ImageSizePlace(const RenderRequest& request, const LoadedScene& scene) {
+  const bool width = request.width > 0, height = request.height > 0;
+  if (width && height) return "--width and --height";
+  if (!width && !height) return "\"width\" and \"height\" of " + scene.file;
+  return width ? "--width, \"height\" of " + scene.file : "\"width\" of " + scene.file + ", --height";
+}
+
+// The frame and its file must fit the memory budget before anything renders.
+void AdmitImage(const RenderParams& params, const std::string& path, const std::string& place) {
+  const uint64_t bytes = SaturatingAdd(FrameMemoryEstimate(params),
+                                       ImageWriteEstimate(params.width, params.height, ImageFormatOf(path)));
+  const std::string what = "the image of " + std::to_string(params.width) + "x" + std::to_string(params.height) +
+                           " pixels (" + place + ")";
+  if (!GetMemoryBudget()->Admit(bytes, what)) throw RenderError(*GetMemoryBudget()->TakeRefusal());
 }
 
 }  // namespace
@@ -109,6 +130,13 @@ int RenderFrames(const RenderRequest& request, std::FILE* log) {
   };
 
   std::vector<int> frames;
+  int frame = 0;
+  bool rendering = false;  // `frame` is being rendered or written
+  auto outOfMemory = [&] {
+    return fail(std::string("out of memory") + (rendering ? " in frame " + std::to_string(frame) : std::string()) +
+                ": an allocation failed that the memory budget did not foresee (--max-memory "
+                "lowers the budget; smaller images or counts need less)");
+  };
   try {
     if (!request.frames.empty()) frames = ParseFrameList(request.frames);
   } catch (const FrameListError& e) {
@@ -121,6 +149,7 @@ int RenderFrames(const RenderRequest& request, std::FILE* log) {
   SceneCleanup cleanup;
   InstallRenderInterrupts();
   ClearRenderStop();
+  GetMemoryBudget()->TakeRefusal();  // what came before is not this render's
 
   try {
     LoadedScene scene = request.scene.empty()
@@ -146,6 +175,7 @@ int RenderFrames(const RenderRequest& request, std::FILE* log) {
                  std::to_string(params.height) + " on " + std::to_string(params.threads) + " thread" +
                  (params.threads == 1 ? "" : "s"));
 
+    AdmitImage(params, paths.front(), ImageSizePlace(request, scene));
     WarnAboutIdleEffects(scene, log);
     Renderer renderer;
     Bitmap image;
@@ -153,7 +183,12 @@ int RenderFrames(const RenderRequest& request, std::FILE* log) {
       SetRenderPhase(RenderPhase::Preparing);
       progress.BeginFrame(frames[i], int(i) + 1, int(frames.size()));
       FrameObserver observer(progress);
+      frame = frames[i];
+      rendering = true;
       RenderStatus status = renderer.Render(core->GetScene(), frames[i] * GetTicksPerFrame(), params, image, &observer);
+      // Work the budget refused leaves the frame without it: nothing is written.
+      if (std::optional<std::string> refusal = GetMemoryBudget()->TakeRefusal())
+        return fail("frame " + std::to_string(frames[i]) + ": " + *refusal);
       if (status == RenderStatus::Cancelled) {
         progress.EndFrame();
         std::fprintf(log, "ignirex render: interrupted; frame %d was not written\n", frames[i]);
@@ -162,6 +197,7 @@ int RenderFrames(const RenderRequest& request, std::FILE* log) {
       SetRenderPhase(RenderPhase::Writing);
       WriteImage(image, paths[i], {request.half});
       SetRenderPhase(RenderPhase::Preparing);
+      rendering = false;
       char seconds[32];
       std::snprintf(seconds, sizeof seconds, "%.2f s", progress.EndFrame());
       progress.Log("frame " + std::to_string(frames[i]) + ": wrote " + paths[i] + " (" + seconds + ")");
@@ -178,6 +214,10 @@ int RenderFrames(const RenderRequest& request, std::FILE* log) {
     return fail(e.what());
   } catch (const RenderError& e) {
     return fail(e.what());
+  } catch (const std::bad_alloc&) {
+    return outOfMemory();
+  } catch (const std::length_error&) {
+    return outOfMemory();
   }
   return 0;
 }

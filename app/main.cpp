@@ -1,5 +1,7 @@
 // The `ignirex` command.
 #include <cstdio>
+#include <exception>
+#include <new>
 
 #include "Commands.h"
 #include "TerminalMessageBox.h"
@@ -14,12 +16,21 @@ int main(int argc, char** argv) {
   addFlamesCommand(app);
   addSaveCommand(app);
   addPresetCommand(app);
+  for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) addMaxMemoryOption(*command);
   installTerminalUI();
   installTerminalMessageBoxes();
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e);
+  } catch (const std::bad_alloc&) {
+    // The commands refuse what the memory budget foresees; this is the rest.
+    std::fprintf(stderr, "ignirex: out of memory: an allocation failed that the memory budget did not foresee "
+                         "(--max-memory lowers the budget)\n");
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "ignirex: %s\n", e.what());
+    return 1;
   }
   return 0;
 }

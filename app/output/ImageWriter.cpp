@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/bitmap.h"
+#include "host/memory_budget.h"
 
 namespace fs = std::filesystem;
 using OIIO::ImageOutput;
@@ -122,6 +123,13 @@ void CheckOutputPath(const std::string& path) {
   if (fd < 0) throw OutputError("cannot write " + path + ": " + std::generic_category().message(errno));
   ::close(fd);
   fs::remove(probe, ec);
+}
+
+uint64_t ImageWriteEstimate(int width, int height, ImageFormat format) {
+  // EXR: nine float channels; the 8-bit formats: three bytes. Encoded, the
+  // file may hold as much again.
+  const uint64_t perPixel = format == ImageFormat::Exr ? 9 * sizeof(float) : 3;
+  return SaturatingMul(SaturatingMul(uint64_t(std::max(width, 0)), uint64_t(std::max(height, 0))), 2 * perPixel);
 }
 
 void WriteImage(const Bitmap& bm, const std::string& path, const ImageWriteOptions& options) {

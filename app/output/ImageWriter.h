@@ -10,6 +10,7 @@
 /// Files are written whole: to a temporary name in the same folder, then
 /// renamed, so a reader never sees half a frame and a failure leaves none.
 
+#include <cstdint>
 #include <string>
 
 #include "output/OutputError.h"
@@ -31,6 +32,10 @@ struct ImageWriteOptions {
   /// EXR colour and normals in half floats (depth and ids stay exact).
   bool half = false;
 };
+
+/// About how many bytes writing a width × height image in `format` takes
+/// (the pixels converted for the file and the file's encoded bytes).
+uint64_t ImageWriteEstimate(int width, int height, ImageFormat format);
 
 /// Writes `bm` to `path` whole. Throws OutputError; nothing is left at
 /// `path` or at the temporary name on failure.

@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 
 uint64_t MemoryBudget::DefaultLimit() {
@@ -35,7 +37,8 @@ bool MemoryBudget::Admit(uint64_t bytes, const std::string& what) {
 }
 
 void MemoryBudget::ReportFailure(uint64_t bytes, const std::string& what) {
-  Record(what + ": an allocation of " + FormatByteSize(bytes) + " failed");
+  Record(what + (bytes ? ": an allocation of " + FormatByteSize(bytes) + " failed" : ": an allocation failed") +
+         " (out of memory)");
 }
 
 void MemoryBudget::Record(std::string message) {
@@ -48,6 +51,11 @@ std::optional<std::string> MemoryBudget::TakeRefusal() {
   std::optional<std::string> taken;
   taken.swap(refusal_);
   return taken;
+}
+
+bool MemoryBudget::HasRefusal() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return refusal_.has_value();
 }
 
 MemoryBudget* GetMemoryBudget() {
@@ -64,4 +72,33 @@ std::string FormatByteSize(uint64_t bytes) {
   char text[32];
   std::snprintf(text, sizeof text, value < 10 ? "%.1f %s" : "%.0f %s", value, units[unit]);
   return text;
+}
+
+std::optional<uint64_t> ParseByteSize(std::string_view text) {
+  size_t i = 0;
+  auto digits = [&] {
+    size_t start = i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    return i > start;
+  };
+  if (!digits()) return std::nullopt;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (!digits()) return std::nullopt;
+  }
+  const double number = std::stod(std::string(text.substr(0, i)));
+  while (i < text.size() && text[i] == ' ') ++i;
+  std::string unit;
+  for (char c : text.substr(i)) unit += char(std::tolower(static_cast<unsigned char>(c)));
+  int power = 0;
+  if (!unit.empty() && unit != "b") {
+    const size_t at = std::string_view("kmgt").find(unit[0]);
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::string rest = unit.substr(1);
+    if (!rest.empty() && rest != "b" && rest != "ib") return std::nullopt;
+    power = int(at) + 1;
+  }
+  const double bytes = std::ldexp(number, 10 * power);
+  if (!(bytes >= 1) || bytes >= 18446744073709551616.0) return std::nullopt;
+  return uint64_t(bytes);
 }

@@ -8,11 +8,15 @@
 #include <thread>
 #include <unordered_map>
 
+#include "host/memory_budget.h"
 #include "thread_queue.h"
 
 namespace {
 
 using hostui::ThreadQueue;
+
+// The exit code of a thread whose work ran out of memory.
+constexpr DWORD kOutOfMemoryExit = 8;
 
 // What a handle names; shared by the handle and its running thread.
 struct ThreadRecord {
@@ -57,7 +61,14 @@ HANDLE start(std::function<DWORD()> body, DWORD* threadId) {
     DWORD id = hostui::newThreadId();
     std::thread([record, body = std::move(body), id]() mutable {
       hostui::adoptThreadId(id);
-      DWORD code = body();
+      DWORD code = kOutOfMemoryExit;
+      try {
+        code = body();
+      } catch (const std::bad_alloc&) {
+        // The thread's work is lost: the command hears of it through the
+        // budget instead of the program ending.
+        GetMemoryBudget()->ReportFailure(0, "a worker thread's work");
+      }
       // The callable may be a module's code, and a module may be unloaded as
       // soon as its workers have finished: it is destroyed before the thread
       // says so, and after that the thread runs host code alone.

@@ -17,6 +17,7 @@
 #include "host/core.h"
 #include "host/effect.h"
 #include "host/light.h"
+#include "host/memory_budget.h"
 #include "host/node.h"
 #include "host/pixel_layers.h"
 #include "host/render_extras.h"
@@ -557,6 +558,20 @@ TEST_F(RendererTest, UnrenderableScenesAreRefused) {
   s.width = 10;
   s.camera = scene().GetINodeByName("Plane");
   EXPECT_THROW(renderer.Render(scene(), 0, s, bm), RenderError);
+  // A frame past the memory budget is refused before anything is allocated.
+  s.camera = nullptr;
+  s.width = s.height = 30000;
+  s.samples = 4;
+  GetMemoryBudget()->SetLimit(uint64_t(1) << 30);
+  try {
+    renderer.Render(scene(), 0, s, bm);
+    ADD_FAILURE() << "rendered";
+  } catch (const RenderError& e) {
+    EXPECT_STREQ(e.what(), "the image of 30000x30000 pixels at 4x4 samples needs about 527 GiB, more than the "
+                           "memory budget of 1.0 GiB (--max-memory)");
+  }
+  GetMemoryBudget()->SetLimit(0);
+  EXPECT_FALSE(GetMemoryBudget()->HasRefusal());
 }
 
 TEST_F(RendererTest, CameraMappingAndRaysAreInverse) {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/memory_budget.h"
 #include "host/window.h"
 
 namespace {
@@ -70,6 +71,17 @@ TEST_F(ThreadsTest, ThreadsRunAndReportTheirEnd) {
   EXPECT_EQ(code, 42u);
   EXPECT_EQ(value, 42);
   CloseHandle(c);
+}
+
+TEST_F(ThreadsTest, AThreadOutOfMemoryEndsAloneAndTellsTheBudget) {
+  GetMemoryBudget()->TakeRefusal();
+  HANDLE h = CreateThread([] { throw std::bad_alloc(); });
+  ASSERT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(h, &code));
+  EXPECT_EQ(code, 8u);
+  CloseHandle(h);
+  EXPECT_EQ(GetMemoryBudget()->TakeRefusal(), "a worker thread's work: an allocation failed (out of memory)");
 }
 
 // A callable may be code of a module that the host unloads as soon as every

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class MemoryBudget {
  public:
@@ -35,6 +36,8 @@ class MemoryBudget {
 
   /// The first refusal or failure since the last call, if any; clears it.
   std::optional<std::string> TakeRefusal();
+  /// Whether a refusal or failure waits to be taken: work can stop early.
+  bool HasRefusal() const;
 
  private:
   void Record(std::string message);
@@ -49,6 +52,12 @@ MemoryBudget* GetMemoryBudget();
 
 /// "12.0 GiB", "512 MiB", "900 bytes": a size for messages.
 std::string FormatByteSize(uint64_t bytes);
+
+/// A size as a user writes it: "4G", "512M", "1.5 GiB", "800000" (bytes).
+/// K, M, G and T count in powers of 1024, with or without a trailing "B"
+/// or "iB", in any case. Empty for anything else, for 0 and for sizes past
+/// 64 bits.
+std::optional<uint64_t> ParseByteSize(std::string_view text);
 
 /// a * b, or UINT64_MAX when it overflows: for estimates that must not wrap.
 constexpr uint64_t SaturatingMul(uint64_t a, uint64_t b) {

@@ -33,7 +33,9 @@ constexpr DWORD QS_ALLINPUT = 0xFF;
 using LPTHREAD_START_ROUTINE = DWORD (*)(void*);
 
 /// Starts a thread running `body`; `threadId` (optional) gets its id.
-/// Null when no thread could be started. The handle must be closed.
+/// Null when no thread could be started. The handle must be closed. A body
+/// that runs out of memory (std::bad_alloc) ends its thread with exit code
+/// 8 and a failure recorded in the memory budget, not the program.
 HANDLE CreateThread(std::function<void()> body, DWORD* threadId = nullptr);
 /// Starts `start(argument)` on a new thread; its answer is the exit code.
 /// `security`, `stackSize` and `flags` are accepted and ignored.

@@ -15,6 +15,7 @@
 #include "host/atmospheric.h"
 #include "host/camera.h"
 #include "host/core.h"
+#include "host/memory_budget.h"
 #include "host/node.h"
 #include "host/render_extras.h"
 #include "host/scene.h"
@@ -134,6 +135,17 @@ bool ShadeRows(const FrameShader& shader, RenderGlobalContext& gc, int threads, 
 
 }  // namespace
 
+uint64_t FrameMemoryEstimate(const RenderParams& settings, uint32_t channels) {
+  uint64_t perSample = sizeof(RGBA) + sizeof(uint16_t);  // colour, and the node id of the extras
+  const uint32_t all = channels | GB_CHAN_RENDERED;
+  for (uint32_t bit = 1; bit != 0 && bit <= all; bit <<= 1)
+    if (all & bit) perSample += uint64_t(GBufferChannelSize(bit));
+  const uint64_t pixels = SaturatingMul(uint64_t(std::max(settings.width, 0)), uint64_t(std::max(settings.height, 0)));
+  const uint64_t n = uint64_t(std::max(settings.samples, 1));
+  const uint64_t grid = SaturatingMul(SaturatingMul(pixels, n * n), perSample);
+  return n == 1 ? grid : SaturatingAdd(grid, SaturatingMul(pixels, perSample));
+}
+
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {
   impl_->device = rtcNewDevice(nullptr);
   if (!impl_->device) throw RenderError("the ray-tracing library could not start");
@@ -157,13 +169,19 @@ RenderStatus Renderer::Render(Scene& scene, TimeValue t, const RenderParams& set
   if (fineWidth > INT32_MAX || fineHeight > INT32_MAX)
     throw RenderError("the image size " + std::to_string(settings.width) + "x" + std::to_string(settings.height) +
                       " with " + std::to_string(n) + "x" + std::to_string(n) + " samples is too large");
+  const uint32_t effectChannels = RenderEffectChannels(scene, t);
+  if (!GetMemoryBudget()->Admit(FrameMemoryEstimate(settings, effectChannels),
+                                "the image of " + std::to_string(settings.width) + "x" +
+                                    std::to_string(settings.height) + " pixels at " + std::to_string(n) + "x" +
+                                    std::to_string(n) + " samples"))
+    throw RenderError(GetMemoryBudget()->TakeRefusal().value_or("the image is too large"));
   INode* camera = settings.camera ? settings.camera : FirstCamera(scene, t);
   if (!camera) throw RenderError("the scene has no camera");
   RenderGlobalContext gc = MakeRenderContext(camera, t, int(fineWidth), int(fineHeight));
 
   Bitmap& frame = n == 1 ? out : impl_->samples;
   frame.Resize(int(fineWidth), int(fineHeight));
-  frame.CreateChannels(GB_CHAN_RENDERED | RenderEffectChannels(scene, t));
+  frame.CreateChannels(GB_CHAN_RENDERED | effectChannels);
   SampleRecord record;
   std::vector<std::string> nodeNames;
   std::vector<Atmospheric*> atmosList;

@@ -197,6 +197,32 @@ TEST_F(RendererTest, OmniLightsAddUpWithTheirOwnDirectionPerPixel) {
     }
 }
 
+// The ray library takes no ray from farther than about 1.8e18: such a ray
+// starts where it enters the scene's bounds, or misses the scene.
+TEST_F(RendererTest, CamerasBeyondTheRayLibrarysReachSeeWhatTheirRaysMeet) {
+  AddPlane(50);
+  AddSun(0);
+  INode* top = AddTopCamera(100);
+  const Bitmap near = Render(8, 8);
+  top->GetTMController()->SetPosition(0, {0, 0, 3e18f});
+  const Bitmap far = Render(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(far.Pixel(x, y), near.Pixel(x, y)) << x << "," << y;
+  EXPECT_EQ(far.Pixel(3, 3).a, 1.0f) << "the plane is seen";
+
+  top->GetTMController()->SetPosition(0, {0, 0, 100});
+  static_cast<OrthoCamera*>(top->GetObjectRef())->GetParamBlock()->SetValue(OrthoCamera::WIDTH, 0, 1e30f);
+  AddPerspectiveCamera({1e30f, -1e30f, 1e30f}, top);
+  for (const char* camera : {"Top", "Cam"}) {
+    RenderParams s;
+    s.width = s.height = 8;
+    s.camera = scene().GetINodeByName(camera);
+    Bitmap bm;
+    ASSERT_EQ(renderer.Render(scene(), 0, s, bm), RenderStatus::Done) << camera;
+    for (const RGBA& p : bm.Pixels()) EXPECT_TRUE(std::isfinite(p.r) && std::isfinite(p.a)) << camera;
+  }
+}
+
 TEST_F(RendererTest, BackgroundPixelsTakeTheBackgroundColourAndNoSurfaceChannels) {
   AddPlane(50);
   AddTopCamera(100);

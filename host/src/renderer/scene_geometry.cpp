@@ -1,5 +1,6 @@
 #include "scene_geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -62,7 +63,43 @@ std::vector<Point3> CornerNormals(const std::vector<Point3>& verts, const std::v
   return normals;
 }
 
+// The ray library takes a ray only when every coordinate of its origin
+// lies within about 1.8e18 of zero and its direction is finite.
+constexpr float kRayOriginLimit = 1.8e18f;
+
+bool Reachable(const Point3& p) {
+  return std::fabs(p.x) <= kRayOriginLimit && std::fabs(p.y) <= kRayOriginLimit && std::fabs(p.z) <= kRayOriginLimit;
+}
+
 }  // namespace
+
+bool SceneGeometry::RayStart(const Point3& origin, const Point3& dir, Point3& start, double& skipped) const {
+  start = origin;
+  skipped = 0;
+  if (!Reachable(dir) || !std::isfinite(dir.x + dir.y + dir.z) || dir == Point3()) return false;
+  if (Reachable(origin)) return true;
+  // From farther away the ray starts where it enters the bounds, in double
+  // so that the distance from the far origin survives.
+  const float lower[] = {bounds_.lower_x, bounds_.lower_y, bounds_.lower_z};
+  const float upper[] = {bounds_.upper_x, bounds_.upper_y, bounds_.upper_z};
+  double enter = 0, leave = std::numeric_limits<double>::infinity();
+  for (int a = 0; a < 3; ++a) {
+    const double o = origin[a], d = dir[a];
+    if (!std::isfinite(o) || !(lower[a] <= upper[a])) return false;
+    if (d == 0) {
+      if (o < lower[a] || o > upper[a]) return false;
+      continue;
+    }
+    double t0 = (lower[a] - o) / d, t1 = (upper[a] - o) / d;
+    if (t0 > t1) std::swap(t0, t1);
+    enter = std::max(enter, t0);
+    leave = std::min(leave, t1);
+  }
+  if (enter > leave) return false;
+  start = Point3(origin.x + dir.x * enter, origin.y + dir.y * enter, origin.z + dir.z * enter);
+  skipped = enter;
+  return Reachable(start);
+}
 
 SceneGeometry::SceneGeometry(RTCDevice device, Scene& scene, TimeValue t) {
   scene_ = rtcNewScene(device);
@@ -118,6 +155,9 @@ SceneGeometry::SceneGeometry(RTCDevice device, Scene& scene, TimeValue t) {
     nodes_.push_back(node);
   }
   rtcCommitScene(scene_);
+  bounds_.lower_x = bounds_.lower_y = bounds_.lower_z = 1.0f;
+  bounds_.upper_x = bounds_.upper_y = bounds_.upper_z = 0.0f;
+  if (!meshes_.empty()) rtcGetSceneBounds(scene_, &bounds_);
 }
 
 SceneGeometry::~SceneGeometry() {
@@ -125,12 +165,15 @@ SceneGeometry::~SceneGeometry() {
 }
 
 bool SceneGeometry::Intersect(const Point3& origin, const Point3& dir, SurfaceHit& hit) const {
+  Point3 start;
+  double skipped;
+  if (!RayStart(origin, dir, start, skipped)) return false;
   RTCIntersectContext context;
   rtcInitIntersectContext(&context);
   RTCRayHit rh{};
-  rh.ray.org_x = origin.x;
-  rh.ray.org_y = origin.y;
-  rh.ray.org_z = origin.z;
+  rh.ray.org_x = start.x;
+  rh.ray.org_y = start.y;
+  rh.ray.org_z = start.z;
   rh.ray.dir_x = dir.x;
   rh.ray.dir_y = dir.y;
   rh.ray.dir_z = dir.z;
@@ -144,7 +187,7 @@ bool SceneGeometry::Intersect(const Point3& origin, const Point3& dir, SurfaceHi
   const MeshData& m = meshes_[rh.hit.geomID];
   const Point3* n = &m.cornerNormals[size_t(rh.hit.primID) * 3];
   float u = rh.hit.u, v = rh.hit.v;
-  hit.t = rh.ray.tfar;
+  hit.t = float(skipped + rh.ray.tfar);
   hit.node = m.node;
   hit.faceNormal = m.faceNormals[rh.hit.primID];
   hit.normal = (n[0] * (1.0f - u - v) + n[1] * u + n[2] * v).Normalize();
@@ -161,18 +204,24 @@ bool SceneGeometry::Occluded(const Point3& from, const Point3& to) const {
   const Point3 d = to - from;
   const float length = d.Length();
   if (!(length > 0) || !std::isfinite(length)) return false;
+  const Point3 dir = d / length;
+  Point3 start;
+  double skipped;
+  if (!RayStart(from, dir, start, skipped)) return false;
+  // The far end itself (a light on a surface) does not block.
+  const double reach = double(length) * (1.0 - 1e-5) - skipped;
+  if (!(reach > 0)) return false;
   RTCIntersectContext context;
   rtcInitIntersectContext(&context);
   RTCRay ray{};
-  ray.org_x = from.x;
-  ray.org_y = from.y;
-  ray.org_z = from.z;
-  ray.dir_x = d.x / length;
-  ray.dir_y = d.y / length;
-  ray.dir_z = d.z / length;
+  ray.org_x = start.x;
+  ray.org_y = start.y;
+  ray.org_z = start.z;
+  ray.dir_x = dir.x;
+  ray.dir_y = dir.y;
+  ray.dir_z = dir.z;
   ray.tnear = 0.0f;
-  // The far end itself (a light on a surface) does not block.
-  ray.tfar = length * (1.0f - 1e-5f);
+  ray.tfar = float(reach);
   ray.mask = 0xFFFFFFFFu;
   rtcOccluded1(scene_, &context, &ray);
   return ray.tfar < 0;  // Embree marks a blocked ray with tfar = -inf

@@ -41,6 +41,12 @@ class SceneGeometry {
   const std::vector<INode*>& Nodes() const { return nodes_; }
 
  private:
+  /// Where the ray library can start the ray origin + t · dir: `origin`
+  /// itself, or, for an origin beyond the library's reach, the point where
+  /// the ray enters the scene's bounds, `skipped` along it. False for a ray
+  /// the library cannot take that cannot meet a surface either.
+  bool RayStart(const Point3& origin, const Point3& dir, Point3& start, double& skipped) const;
+
   struct MeshData {
     int node;
     std::vector<Point3> cornerNormals;  // three per triangle
@@ -48,6 +54,7 @@ class SceneGeometry {
     std::vector<Point2> cornerUVs;  // three per triangle; empty without texture faces
   };
   RTCScene scene_ = nullptr;
+  RTCBounds bounds_{};  // of the surfaces the library took; empty when lower > upper
   std::vector<INode*> nodes_;
   std::vector<MeshData> meshes_;  // by Embree geometry id
 };

@@ -10,6 +10,7 @@
 #include "host/node_picking.h"
 #include "host/scene.h"
 #include "scene/ClassLookup.h"
+#include "scene/ColorFieldEntry.h"
 #include "scene/LoadContext.h"
 #include "scene/Parameters.h"
 #include "scene/PresetEntry.h"
@@ -64,6 +65,7 @@ std::vector<std::string> EntryKeys(ReferenceTarget* effect, bool gizmos,
                                    std::vector<std::string>& roles) {
   std::vector<std::string> keys = {"class", "name", "enabled", "params"};
   if (TakesPresets(effect)) keys.push_back("preset");
+  if (TakesColorField(effect)) keys.push_back("color field");
   if (IEffectLists* lists = ListsOf(effect))
     for (const std::string& list : lists->EffectListNames()) keys.push_back(list);
   if (auto* picking = static_cast<INodePicking*>(effect->GetInterface(NODE_PICKING_INTERFACE)))
@@ -89,6 +91,7 @@ void LoadEntry(LoadContext& cx, EffectBase* effect, const std::string& className
   // A preset first: the entry's own parameters then change what it set.
   if (auto v = entry.Find("preset")) LoadPresetEntry(cx, effect, *v, label);
   if (auto v = entry.Find("params")) SetParameters(effect, className, *v);
+  if (auto v = entry.Find("color field")) LoadColorFieldEntry(effect, *v, label);
   Atmospheric* atmos = nullptr;
   if constexpr (std::is_same_v<EffectBase, Atmospheric>) atmos = effect;
   PickNodes(cx, effect, atmos, roles, entry, label);

@@ -42,30 +42,32 @@ std::string LimitText(double v) {
   return fmt::format("{:g}", v);
 }
 
-// A choice by its name, or by its number when that names one.
-int ReadChoice(const JsonAt& v, const Accepts& a) {
-  const std::vector<std::string>& choices = a.limits.choices;
+}  // namespace
+
+int ReadChoice(const JsonAt& v, const std::vector<std::string>& choices, const std::string& name,
+               const std::string& owner) {
   std::string list;
   for (size_t k = 0; k < choices.size(); ++k)
     list += (k == 0 ? "" : k + 1 == choices.size() ? " or " : ", ") +
             fmt::format("{} (\"{}\")", k, choices[k]);
   if (v.json().is_string()) {
-    const std::string name = v.String();
+    const std::string given = v.String();
     for (size_t k = 0; k < choices.size(); ++k)
-      if (choices[k] == name) return int(k);
+      if (choices[k] == given) return int(k);
     for (size_t k = 0; k < choices.size(); ++k)
-      if (SameIgnoringCase(choices[k], name)) return int(k);
-    std::string hint = DidYouMean(name, choices);
-    v.Fail("'" + a.param.name + "' of " + a.className + " has no choice '" + ShortName(name) + "'" +
+      if (SameIgnoringCase(choices[k], given)) return int(k);
+    std::string hint = DidYouMean(given, choices);
+    v.Fail("'" + name + "' of " + owner + " has no choice '" + ShortName(given) + "'" +
            (hint.empty() ? " (it takes " + list + ")" : hint));
   }
-  if (!v.json().is_number()) v.Expected("a choice of '" + a.param.name + "': " + list);
+  if (!v.json().is_number()) v.Expected("a choice of '" + name + "': " + list);
   const double n = v.json().get<double>();
   if (n != std::floor(n) || n < 0 || n >= double(choices.size()))
-    v.Fail("'" + a.param.name + "' of " + a.className + " has no choice " + v.Text() + " (it takes " +
-           list + ")");
+    v.Fail("'" + name + "' of " + owner + " has no choice " + v.Text() + " (it takes " + list + ")");
   return int(n);
 }
+
+namespace {
 
 // Whether the value goes past the limits: the object cannot use it (an
 // error), or only the panel keeps to them (a warning, and the value stays).
@@ -93,7 +95,7 @@ Value ReadValue(const JsonAt& v, const Accepts& a) {
       break;
     case TYPE_INT:
       if (!a.limits.choices.empty())
-        out.whole = ReadChoice(v, a);
+        out.whole = ReadChoice(v, a.limits.choices, a.param.name, a.className);
       else
         out.whole = v.json().is_boolean() ? (v.Boolean() ? 1 : 0) : v.Integer();
       break;

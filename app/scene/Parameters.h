@@ -32,6 +32,13 @@ std::vector<ParamRef> ListParameters(Animatable* object);
 void SetParameters(Animatable* object, const std::string& className, const JsonAt& params,
                    const std::vector<std::string>& skip = {});
 
+/// A choice of `choices` by its name (exactly or without regard to case) or
+/// by its number; anything else fails at `v` with the choices.
+/// `name` and `owner` name the setting in messages ("'Sub/Add color' of
+/// Tarvo Ignirex").
+int ReadChoice(const JsonAt& v, const std::vector<std::string>& choices, const std::string& name,
+               const std::string& owner);
+
 /// What a parameter's limits allow, for messages and listings: "0 to 1000",
 /// "any time (ticks)", "0 \"Turbulence\", 1 \"Plasmatic\""; "-" when the
 /// owner gives none.

@@ -12,6 +12,7 @@
 #include "host/object.h"
 #include "host/transform_control.h"
 #include "scene/ClassLookup.h"
+#include "scene/ColorFieldEntry.h"
 #include "scene/ObjectData.h"
 #include "scene/Parameters.h"
 
@@ -130,9 +131,14 @@ void DescribeChangedParams(std::string& out, Animatable* a, ClassKind kind) {
         SameParamValue(now[i].block, now[i].index, defaults[i].block, defaults[i].index);
     if (!same) lines += fmt::format("      \"{}\" {}\n", now[i].name, ParamText(now[i]));
   }
-  DisposeObject(fresh);
   out += lines.empty() ? "    all parameters at their defaults\n"
                        : "    parameters that differ from the defaults:\n" + lines;
+  if (auto* target = dynamic_cast<ReferenceTarget*>(a); target && TakesColorField(target)) {
+    const std::string palettes = DescribeChangedPalettes(target, dynamic_cast<ReferenceTarget*>(fresh));
+    out += palettes.empty() ? "    all palettes at their defaults\n"
+                            : "    palettes that differ from the defaults:\n" + palettes;
+  }
+  DisposeObject(fresh);
 }
 
 template <class EffectBase>

@@ -16,6 +16,7 @@
 #include "render/FlameSegment.h"
 #include "render/PixelRecords.h"
 #include "shared/FireBuild.h"
+#include "shared/FirePalettes.h"
 #include "shared/FirePresets.h"
 #include "shared/ProgressWindow.h"
 
@@ -61,7 +62,8 @@ class Fire : public Atmospheric,
              public MultiBlock,
              public IFireBuild,
              public INodePicking,
-             public IFirePresets {
+             public IFirePresets,
+             public IFirePalettes {
  public:
   /// `loading`: created for a scene load, so no colour field is made yet.
   explicit Fire(bool loading);
@@ -242,6 +244,12 @@ class Fire : public Atmospheric,
                                    const std::vector<std::string>& names, bool overwrite,
                                    HWND owner) override;
   void showPresetsDialog(HWND owner) override;
+
+  // Palettes (IFirePalettes): the colour field's, set as constants at time 0.
+  std::vector<PaletteKnot> paletteKnots(int i, TimeValue t) override;
+  bool setPaletteKnots(int i, const std::vector<PaletteKnot>& knots) override;
+  int fieldMode() override;
+  bool setFieldMode(int mode) override;
 
  private:
   friend class FireBuild;

@@ -214,3 +214,40 @@ TEST_F(FireTest, HostAsksLimitsAndChoicesOfEveryParameter) {
   }
   for (int i = 0; i < FIRE_PARAM_COUNT; ++i) EXPECT_TRUE(limitsOf(FireParamIds[i]).known) << FireParamIds[i];
 }
+
+// The palettes as lists of knots: set whole, in order of position, as
+// constants; an index that names no palette changes nothing.
+TEST_F(FireTest, PalettesAreSetAsWholeListsOfKnots) {
+  Fire* fire = addFire();
+  IFirePalettes* p = static_cast<IFirePalettes*>(fire->GetInterface(FIRE_PALETTES_INTERFACE));
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->paletteKnots(FIELD_EMITTED_OUT, 0).size(), 4u) << "the default palette";
+  // A kept knot that was animated becomes a constant.
+  cKnot* first = fire->colorField()->palette(FIELD_EMITTED_OUT)->knot(0);
+  SetAnimateOn(true);
+  first->setPosition(1600, 0.3f);
+  SetAnimateOn(false);
+  ASSERT_NE(first->GetBlock(0)->GetController(KNOT_PB_POSITION), nullptr);
+
+  const std::vector<PaletteKnot> given = {{1, 0, 0, 1}, {0, 1, 0, 0}, {0.5f, 0, 1, 0}};
+  ASSERT_TRUE(p->setPaletteKnots(FIELD_EMITTED_OUT, given));
+  const std::vector<PaletteKnot> sorted = {{0, 1, 0, 0}, {0.5f, 0, 1, 0}, {1, 0, 0, 1}};
+  EXPECT_EQ(p->paletteKnots(FIELD_EMITTED_OUT, 0), sorted);
+  EXPECT_EQ(p->paletteKnots(FIELD_EMITTED_OUT, 1600), sorted) << "no key is left";
+  EXPECT_EQ(first->GetBlock(0)->GetController(KNOT_PB_POSITION), nullptr);
+  // What rendering reads once the frame's palettes are evaluated.
+  fire->colorField()->evaluate(0, PAL_RENDER_SLOT);
+  const Color mid = fire->colorField()->palette(FIELD_EMITTED_OUT)->getColor(0.75f, 0, PAL_RENDER_SLOT);
+  EXPECT_EQ(mid, Color(0, 0.5f, 0.5f));
+
+  EXPECT_TRUE(p->setPaletteKnots(FIELD_SUBTRACTED_UP, {{0, 1, 1, 1}, {1, 0, 0, 0}}));
+  EXPECT_EQ(p->paletteKnots(FIELD_SUBTRACTED_UP, 0).size(), 2u) << "fewer knots than before";
+  EXPECT_FALSE(p->setPaletteKnots(FIRE_PALETTE_COUNT, given));
+  EXPECT_TRUE(p->paletteKnots(-1, 0).empty());
+
+  EXPECT_TRUE(p->setFieldMode(FIELD_MODE_SUBTRACTED));
+  EXPECT_EQ(fire->colorField()->mode(), FIELD_MODE_SUBTRACTED) << "the fire hands its mode on";
+  EXPECT_EQ(p->fieldMode(), 1);
+  EXPECT_FALSE(p->setFieldMode(2));
+  EXPECT_EQ(p->fieldMode(), 1);
+}

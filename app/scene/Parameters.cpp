@@ -187,7 +187,10 @@ void SetParameters(Animatable* object, const std::string& className, const JsonA
                    const std::vector<std::string>& skip) {
   params.RequireObject("the parameters of " + className);
   const std::vector<ParamRef> table = ListParameters(object);
-  for (const auto& [key, value] : params.Members()) {
+  for (const auto& member : params.Members()) {
+    // A plain reference: lambdas cannot capture structured bindings on every compiler.
+    const std::string& key = member.first;
+    const JsonAt& value = member.second;
     if (std::find(skip.begin(), skip.end(), key) != skip.end()) continue;
     auto it =
         std::find_if(table.begin(), table.end(), [&](const ParamRef& p) { return p.name == key; });

@@ -179,6 +179,7 @@ int RenderFrames(const RenderRequest& request, std::FILE* log) {
     WarnAboutIdleEffects(scene, log);
     Renderer renderer;
     Bitmap image;
+    bool toldNonFinite = false;  // once per render is enough
     for (size_t i = 0; i < frames.size(); ++i) {
       SetRenderPhase(RenderPhase::Preparing);
       progress.BeginFrame(frames[i], int(i) + 1, int(frames.size()));
@@ -193,6 +194,11 @@ int RenderFrames(const RenderRequest& request, std::FILE* log) {
         progress.EndFrame();
         std::fprintf(log, "ignirex render: interrupted; frame %d was not written\n", frames[i]);
         return RENDER_INTERRUPTED;
+      }
+      if (!renderer.NonFiniteReport().empty() && !toldNonFinite) {
+        toldNonFinite = true;
+        progress.EndFrame();
+        std::fprintf(log, "ignirex render: warning: frame %d: %s\n", frames[i], renderer.NonFiniteReport().c_str());
       }
       SetRenderPhase(RenderPhase::Writing);
       WriteImage(image, paths[i], {request.half});

@@ -28,6 +28,8 @@ std::string LowerExtension(const std::string& path) {
   return ext;
 }
 
+constexpr float kHalfMax = 65504.0f;
+
 // RGBA, depth, normal and id per pixel, all as floats for the writer, with
 // the type each channel is stored as.
 void ExrData(const Bitmap& bm, bool half, ImageSpec& spec, std::vector<float>& data) {
@@ -48,7 +50,9 @@ void ExrData(const Bitmap& bm, bool half, ImageSpec& spec, std::vector<float>& d
     const RGBA& p = bm.Pixels()[i];
     float* d = &data[size_t(i) * spec.nchannels];
     Point3 nrm = normal ? normal[i] : Point3();
-    float values[] = {p.r, p.g, p.b, p.a, z ? z[i] : GB_Z_EMPTY, nrm.x, nrm.y, nrm.z, float(id ? id[i] : 0)};
+    // Half floats end at 65504: a brighter colour is kept at that, not made infinite.
+    auto c = [half](float v) { return half ? std::clamp(v, -kHalfMax, kHalfMax) : v; };
+    float values[] = {c(p.r), c(p.g), c(p.b), c(p.a), z ? z[i] : GB_Z_EMPTY, nrm.x, nrm.y, nrm.z, float(id ? id[i] : 0)};
     std::copy(std::begin(values), std::end(values), d);
   }
 }
@@ -85,7 +89,7 @@ void Write(const std::string& file, const ImageSpec& spec, TypeDesc type, const 
 }  // namespace
 
 unsigned char LinearToSrgb8(float v) {
-  v = std::clamp(v, 0.0f, 1.0f);
+  v = v > 0 ? std::min(v, 1.0f) : 0.0f;  // NaN too
   float s = v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
   return (unsigned char)(s * 255.0f + 0.5f);
 }

@@ -3,6 +3,8 @@
 #include "output/ImageWriter.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <OpenImageIO/imageio.h>
 
 #include <algorithm>
@@ -101,6 +103,8 @@ TEST(SrgbEncoding, MatchesTheStandardCurve) {
   EXPECT_EQ(LinearToSrgb8(0.5f), 188);
   EXPECT_EQ(LinearToSrgb8(1.0f), 255);
   EXPECT_EQ(LinearToSrgb8(7.0f), 255);
+  EXPECT_EQ(LinearToSrgb8(std::nanf("")), 0);
+  EXPECT_EQ(LinearToSrgb8(INFINITY), 255);
 }
 
 TEST_F(ImageFiles, ChecksMakeMissingFoldersAndRefuseWhatCannotBeWritten) {
@@ -145,6 +149,15 @@ TEST_F(ImageFiles, HalfExrKeepsDepthAndIdsInFullFloats) {
   EXPECT_EQ(r.spec.channelformat(r.spec.channelindex("id")), OIIO::TypeDesc::FLOAT);
   EXPECT_EQ(At(r, 2, 1, "Z"), -1234.5f);  // not representable in half
   EXPECT_EQ(At(r, 0, 0, "R"), 0.5f);
+
+  // Colours past the half range are kept at its end, never made infinite.
+  Bitmap bright = Sample();
+  bright.Pixel(0, 0) = {1e30f, -1e30f, 70000.0f, 1.0f};
+  WriteImage(bright, Path("b.exr"), {true});
+  Read b = ReadBack(Path("b.exr"));
+  EXPECT_EQ(At(b, 0, 0, "R"), 65504.0f);
+  EXPECT_EQ(At(b, 0, 0, "G"), -65504.0f);
+  EXPECT_EQ(At(b, 0, 0, "B"), 65504.0f);
 }
 
 struct EightBitCase {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <OpenImageIO/imageio.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -45,6 +46,27 @@ class InterruptingAtmosDesc : public ClassDesc {
   const char* Category() override { return "Tests"; }
 } interruptDesc;
 
+constexpr Class_ID kNaNClassID(0x7E570002, 0x7E570002);
+
+// Makes every ray's colour NaN.
+class NaNAtmos : public Atmospheric {
+ public:
+  void Shade(ShadeContext&, const Point3&, const Point3&, Color& color, Color&, bool) override {
+    color.r = std::nanf("");
+  }
+  Class_ID ClassID() override { return kNaNClassID; }
+};
+
+class NaNAtmosDesc : public ClassDesc {
+ public:
+  int IsPublic() override { return 1; }
+  Animatable* Create(bool) override { return new NaNAtmos; }
+  const char* ClassName() override { return "Test NaN"; }
+  SClass_ID SuperClassID() override { return ATMOSPHERIC_CLASS_ID; }
+  Class_ID ClassID() override { return kNaNClassID; }
+  const char* Category() override { return "Tests"; }
+} nanDesc;
+
 // A small scene: a plane seen from above, lit from above.
 std::string SceneText(const std::string& render, const std::string& environment = "[]") {
   return R"({ "render": {)" + render + R"(},
@@ -65,6 +87,7 @@ class RenderCommand : public ::testing::Test {
     fs::create_directories(dir);
     log = std::tmpfile();
     TheClassDirectory().Add(&interruptDesc, "tests");
+    TheClassDirectory().Add(&nanDesc, "tests");
   }
   ~RenderCommand() override {
     std::fclose(log);
@@ -197,6 +220,22 @@ TEST_F(RenderCommand, CtrlCStopsBetweenRowsAndLeavesNoFrame) {
   EXPECT_NE(Log().find("interrupted; frame 0 was not written"), std::string::npos) << Log();
   EXPECT_TRUE(Files(dir / "out").empty());  // neither the frame nor its temporary
   EXPECT_TRUE(RenderStopRequested());
+}
+
+TEST_F(RenderCommand, ColoursThatAreNotNumbersAreToldOnceAndNeverWritten) {
+  RenderRequest r;
+  r.scene = WriteScene(SceneText(R"("width": 4, "height": 4, "frames": "0-2")", R"([{ "class": "Test NaN", "name": "Spoiler" }])"));
+  r.output = (dir / "f.####.exr").string();
+  ASSERT_EQ(Run(r), 0) << Log();
+  const std::string warning = "ignirex render: warning: frame 0: 16 colours were not a finite number (the first from "
+                              "atmospheric effect 'Spoiler')";
+  EXPECT_NE(Log().find(warning), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("not a finite number", Log().find(warning) + warning.size()), std::string::npos) << "once: " << Log();
+  auto in = OIIO::ImageInput::open((dir / "f.0002.exr").string());
+  ASSERT_TRUE(in);
+  std::vector<float> pixels(size_t(in->spec().image_pixels()) * in->spec().nchannels);
+  ASSERT_TRUE(in->read_image(0, 0, 0, in->spec().nchannels, OIIO::TypeDesc::FLOAT, pixels.data()));
+  for (float v : pixels) ASSERT_TRUE(std::isfinite(v));
 }
 
 TEST(DefaultOutput, IsAPngSequenceInOut) { EXPECT_EQ(DefaultOutputPattern("campfire"), "out/campfire.####.png"); }

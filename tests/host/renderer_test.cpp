@@ -223,6 +223,71 @@ TEST_F(RendererTest, CamerasBeyondTheRayLibrarysReachSeeWhatTheirRaysMeet) {
   }
 }
 
+// Gives pixel (0, 0) a colour and a transmittance of its own.
+class SpoilingAtmos : public Atmospheric {
+ public:
+  SpoilingAtmos(Color color, Color trans) : color_(color), trans_(trans) {}
+  void Shade(ShadeContext& sc, const Point3&, const Point3&, Color& color, Color& trans, bool) override {
+    if (sc.ScreenCoord().x != 0 || sc.ScreenCoord().y != 0) return;
+    color = color_;
+    trans = trans_;
+  }
+  std::string GetName() override { return "Spoiler"; }
+
+ private:
+  Color color_, trans_;
+};
+
+// Writes NaN into the red of pixel (0, 0).
+class SmudgingEffect : public Effect {
+ public:
+  void Apply(TimeValue, Bitmap* bm, RenderGlobalContext*, CheckAbortCallback*) override {
+    bm->Pixel(0, 0).r = std::nanf("");
+  }
+  std::string GetName() override { return "Smudge"; }
+};
+
+// No NaN or infinity reaches a pixel, whoever makes it: NaN results are left
+// out, infinite ones held to 1e30, and the frame says what made the first.
+TEST_F(RendererTest, ColoursThatAreNotFiniteNumbersNeverReachAPixel) {
+  const float nan = std::nanf(""), inf = INFINITY;
+  const Color background(0.05f, 0.1f, 0.15f);
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;
+    int x, y;
+    RGBA expected;
+    std::string report;
+  } cases[] = {
+      {"atmospheric NaN colour", [&] { scene().AddAtmosphere(new SpoilingAtmos({nan, 1, 1}, {1, 1, 1})); },
+       0, 0, {background.r, background.g, background.b, 0}, "1 colour was not a finite number (the first from atmospheric effect 'Spoiler')"},
+      {"atmospheric NaN transmittance", [&] { scene().AddAtmosphere(new SpoilingAtmos({1, 1, 1}, {0, nan, 0})); },
+       0, 0, {background.r, background.g, background.b, 0}, "(the first from atmospheric effect 'Spoiler')"},
+      {"atmospheric infinite colour", [&] { scene().AddAtmosphere(new SpoilingAtmos({inf, -inf, 1}, {0, 0, 0})); },
+       0, 0, {1e30f, -1e30f, 1, 1}, "infinite ones held to 1e30"},
+      {"render effect NaN", [&] { scene().AddEffect(new SmudgingEffect); },
+       0, 0, {0, background.g, background.b, 0}, "1 colour was not a finite number (the first from render effect 'Smudge')"},
+      {"infinite light", [&] { AddSun(0, Color(1, 1, 1), inf); },
+       3, 3, {1e30f, 1e30f, 1e30f, 1}, "16 colours were not a finite number (the first from the lights on node 'Plane')"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    core->NewScene();
+    AddPlane(50);
+    AddTopCamera(100);
+    c.spoil();
+    const Bitmap bm = Render(8, 8, 4, background);
+    EXPECT_EQ(bm.Pixel(c.x, c.y), c.expected);
+    for (const RGBA& p : bm.Pixels()) ASSERT_TRUE(std::isfinite(p.r + p.g + p.b + p.a));
+    EXPECT_NE(renderer.NonFiniteReport().find(c.report), std::string::npos) << renderer.NonFiniteReport();
+  }
+  core->NewScene();
+  AddPlane(50);
+  AddTopCamera(100);
+  Render(8, 8);
+  EXPECT_EQ(renderer.NonFiniteReport(), "") << "each frame tells its own";
+}
+
 TEST_F(RendererTest, BackgroundPixelsTakeTheBackgroundColourAndNoSurfaceChannels) {
   AddPlane(50);
   AddTopCamera(100);

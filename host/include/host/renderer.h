@@ -103,6 +103,12 @@ class Renderer {
   RenderStatus Render(Scene& scene, TimeValue t, const RenderParams& settings, Bitmap& out,
                       RenderObserver* observer = nullptr, RenderExtras* extras = nullptr);
 
+  /// What the last finished frame had to make finite, in one sentence
+  /// ("12 colours were not a finite number (the first from atmospheric
+  /// effect 'Torch'): ..."); empty when every colour was. No NaN or
+  /// infinity is left in a finished frame's pixels either way.
+  const std::string& NonFiniteReport() const;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

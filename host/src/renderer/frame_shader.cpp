@@ -2,12 +2,20 @@
 
 #include <algorithm>
 
+#include "finite_colour.h"
 #include "host/atmospheric.h"
 #include "host/node.h"
 #include "host/renderer.h"
 #include "light_set.h"
 #include "sample_resolve.h"
 #include "scene_geometry.h"
+
+namespace {
+std::string AtmosphericName(Atmospheric* atmos) {
+  const std::string name = atmos->GetInstanceName().empty() ? atmos->GetName() : atmos->GetInstanceName();
+  return "atmospheric effect '" + name + "'";
+}
+}  // namespace
 
 void FrameShader::ShadeRow(int y, ShadeContext& sc) const {
   // Left to right: the fire's scanline caster serves a row's pixels in
@@ -42,6 +50,10 @@ void FrameShader::ShadePixel(int x, int y, ShadeContext& sc) const {
     sc.normal = n;
     sc.node = geometry_.Nodes()[hit.node];
     color = Color::FromRGB(sc.node->GetWireColor()) * lights_.Diffuse(sc);
+    if (!IsFinite(color)) {
+      if (nonFinite_) nonFinite_->Note([&] { return "the lights on node '" + sc.node->GetName() + "'"; });
+      color = MakeFinite(color);
+    }
     channels_.z[index] = p1.z;
     channels_.objectId[index] = uint16_t(hit.node + 1);
     channels_.normal[index] = n;
@@ -52,7 +64,19 @@ void FrameShader::ShadePixel(int x, int y, ShadeContext& sc) const {
   float* opacity = record_ && !record_->atmosOpacity.empty() ? &record_->atmosOpacity[index * atmospherics_.size()] : nullptr;
   for (Atmospheric* atmos : atmospherics_) {
     const float before = (trans.r + trans.g + trans.b) / 3;
+    const Color colorBefore = color, transBefore = trans;
     atmos->Shade(sc, origin, p1, color, trans, isBG);
+    if (!IsFinite(color) || !IsFinite(trans)) {
+      if (nonFinite_) nonFinite_->Note([&] { return AtmosphericName(atmos); });
+      // A NaN says nothing of the ray: the effect's part is left out.
+      if (HasNaN(color) || HasNaN(trans)) {
+        color = colorBefore;
+        trans = transBefore;
+      } else {
+        color = MakeFinite(color);
+        trans = MakeFinite(trans);
+      }
+    }
     if (opacity) {
       // The share of what came through that this effect held back; NaN counts as 0.
       const float o = before > 0 ? 1 - (trans.r + trans.g + trans.b) / 3 / before : 0;

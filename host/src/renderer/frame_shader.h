@@ -8,6 +8,7 @@
 
 class Atmospheric;
 class LightSet;
+class NonFiniteLog;
 class SceneGeometry;
 struct SampleRecord;
 
@@ -23,6 +24,9 @@ class FrameShader {
   /// Also notes each pixel's node and, when its opacity list is sized, the
   /// atmospherics' opacities (for the compositing extras).
   void RecordSamples(SampleRecord* record) { record_ = record; }
+  /// Where colours that were not finite numbers are noted; they are made
+  /// finite either way.
+  void LogNonFinite(NonFiniteLog* log) { nonFinite_ = log; }
 
  private:
   void ShadePixel(int x, int y, ShadeContext& sc) const;
@@ -45,4 +49,5 @@ class FrameShader {
     uint8_t* color;
   } channels_;
   SampleRecord* record_ = nullptr;
+  NonFiniteLog* nonFinite_ = nullptr;
 };

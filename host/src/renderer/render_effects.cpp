@@ -1,5 +1,6 @@
 #include "render_effects.h"
 
+#include "finite_colour.h"
 #include "host/bitmap.h"
 #include "host/effect.h"
 #include "host/renderer.h"
@@ -28,7 +29,12 @@ uint32_t RenderEffectChannels(Scene& scene, TimeValue t) {
   return mask;
 }
 
-bool ApplyRenderEffects(Scene& scene, TimeValue t, Bitmap& bm, RenderGlobalContext& gc, RenderObserver* observer) {
+bool ApplyRenderEffects(Scene& scene, TimeValue t, Bitmap& bm, RenderGlobalContext& gc, RenderObserver* observer,
+                        NonFiniteLog& log) {
+  auto keepFinite = [&](Effect* e) {
+    const std::string name = e->GetInstanceName().empty() ? e->GetName() : e->GetInstanceName();
+    log.Note([&] { return "render effect '" + name + "'"; }, MakePixelsFinite(bm));
+  };
   for (int i = 0; i < scene.NumEffects(); ++i) {
     Effect* e = scene.GetEffect(i);
     if (!e || !e->Active(t)) continue;
@@ -37,11 +43,13 @@ bool ApplyRenderEffects(Scene& scene, TimeValue t, Bitmap& bm, RenderGlobalConte
     e->Update(t, valid);
     if (!observer) {
       e->Apply(t, &bm, &gc, nullptr);
+      keepFinite(e);
       continue;
     }
     ObserverAbort abort(observer);
     e->Apply(t, &bm, &gc, &abort);
     if (abort.Aborted()) return false;
+    keepFinite(e);
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #include "host/time.h"
 
 class Bitmap;
+class NonFiniteLog;
 class RenderGlobalContext;
 class RenderObserver;
 class Scene;
@@ -14,5 +15,7 @@ class Scene;
 /// The G-buffer channels the scene's active render effects need at t.
 uint32_t RenderEffectChannels(Scene& scene, TimeValue t);
 /// Updates and applies every active render effect; false when the observer
-/// cancelled (the effects after that point do not run).
-bool ApplyRenderEffects(Scene& scene, TimeValue t, Bitmap& bm, RenderGlobalContext& gc, RenderObserver* observer);
+/// cancelled (the effects after that point do not run). What an effect
+/// leaves that is not a finite number is made finite and noted in `log`.
+bool ApplyRenderEffects(Scene& scene, TimeValue t, Bitmap& bm, RenderGlobalContext& gc, RenderObserver* observer,
+                        NonFiniteLog& log);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "finite_colour.h"
 #include "frame_shader.h"
 #include "host/atmospheric.h"
 #include "host/camera.h"
@@ -27,6 +28,7 @@
 struct Renderer::Impl {
   RTCDevice device = nullptr;
   Bitmap samples;  // the frame at n × n samples per pixel, when anti-aliased
+  std::string nonFinite;  // the last frame's report
 };
 
 namespace {
@@ -151,6 +153,8 @@ Renderer::Renderer() : impl_(std::make_unique<Impl>()) {
   if (!impl_->device) throw RenderError("the ray-tracing library could not start");
 }
 
+const std::string& Renderer::NonFiniteReport() const { return impl_->nonFinite; }
+
 Renderer::~Renderer() {
   if (impl_->device) rtcReleaseDevice(impl_->device);
 }
@@ -175,6 +179,8 @@ RenderStatus Renderer::Render(Scene& scene, TimeValue t, const RenderParams& set
                                     std::to_string(settings.height) + " pixels at " + std::to_string(n) + "x" +
                                     std::to_string(n) + " samples"))
     throw RenderError(GetMemoryBudget()->TakeRefusal().value_or("the image is too large"));
+  impl_->nonFinite.clear();
+  NonFiniteLog nonFinite;
   INode* camera = settings.camera ? settings.camera : FirstCamera(scene, t);
   if (!camera) throw RenderError("the scene has no camera");
   RenderGlobalContext gc = MakeRenderContext(camera, t, int(fineWidth), int(fineHeight));
@@ -200,6 +206,7 @@ RenderStatus Renderer::Render(Scene& scene, TimeValue t, const RenderParams& set
     LightSet lights(scene, t, gc);
     if (observer && observer->Cancelled()) return RenderStatus::Cancelled;
     FrameShader shader(gc, geometry, lights, atmospherics.List(), settings.background, frame);
+    shader.LogNonFinite(&nonFinite);
     if (extras) {
       record.node.assign(size_t(fineWidth) * size_t(fineHeight), 0);
       record.atmosCount = int(atmospherics.List().size());
@@ -213,8 +220,11 @@ RenderStatus Renderer::Render(Scene& scene, TimeValue t, const RenderParams& set
   gc.services = nullptr;  // the frame's surfaces are gone
   // The atmospherics have ended the frame; what they recorded per pixel
   // stays for the render effects.
-  if (!ApplyRenderEffects(scene, t, frame, gc, observer)) return RenderStatus::Cancelled;
+  if (!ApplyRenderEffects(scene, t, frame, gc, observer, nonFinite)) return RenderStatus::Cancelled;
   if (n > 1) ResolveSamples(frame, n, out);
+  // Whatever the shading left (an alpha from held transmittances, say).
+  nonFinite.Note([] { return std::string("the frame's own arithmetic"); }, MakePixelsFinite(out));
+  impl_->nonFinite = nonFinite.Report();
   if (extras)
     MakeRenderExtras(record, settings.width, settings.height, n, settings.extras, nodeNames, atmosList, *extras);
   return RenderStatus::Done;

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "LibraryAllHits.h"
 #include "fire/FireFrameParams.h"
 #include "host/render.h"
 #include "host/renderer.h"
@@ -169,6 +170,21 @@ void BM_SubdivTree(benchmark::State& state) {
   report(state, candidates, hits);
 }
 
+/// The ray-tracing library's all-hits query over the same capsules.
+void BM_LibraryAllHits(benchmark::State& state) {
+  Scene& s = scene(int(state.range(0)));
+  LibraryAllHits library(s.segments);
+  std::vector<unsigned> hits;
+  double count = 0;
+  for (auto _ : state)
+    for (const Point3& end : s.rayEnds) {
+      const Point3 origin = Point3() * s.gc.camToWorld;
+      library.query(origin, end * s.gc.camToWorld - origin, hits);
+      count += double(hits.size());
+    }
+  report(state, 0, count);
+}
+
 /// The per-frame costs the ray figures leave out.
 void BM_ScanlineProjection(benchmark::State& state) {
   Scene& s = scene(int(state.range(0)));
@@ -186,11 +202,22 @@ void BM_SubdivTreeBuild(benchmark::State& state) {
   }
 }
 
+void BM_LibraryBuild(benchmark::State& state) {
+  Scene& s = scene(int(state.range(0)));
+  for (auto _ : state) {
+    LibraryAllHits library(s.segments);
+    benchmark::DoNotOptimize(&library);
+  }
+}
+
 #define SIZES Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMicrosecond)
-BENCHMARK(BM_BruteForce)->SIZES;
+// Every ray tests every segment: the largest set would take seconds a pass.
+BENCHMARK(BM_BruteForce)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Scanline)->SIZES;
 BENCHMARK(BM_SubdivTree)->SIZES;
+BENCHMARK(BM_LibraryAllHits)->SIZES;
 BENCHMARK(BM_ScanlineProjection)->SIZES;
 BENCHMARK(BM_SubdivTreeBuild)->SIZES;
+BENCHMARK(BM_LibraryBuild)->SIZES;
 
 }  // namespace

@@ -44,7 +44,7 @@ float colorTimeAt(const FireFrameParams& p, float x) {
 }
 
 void marchFire(const FireFrameParams& p, SegmentHits& hits, cNoise& noise, bool detectDepth,
-               MarchResult& out) {
+               MarchResult& out, MarchTrace* trace) {
   if (hits.count == 0 || hits.tLast <= hits.tFirst) return;
   const float len = hits.dir.Length();
   const float stepParam = p.stepSize / len;
@@ -145,9 +145,12 @@ void marchFire(const FireFrameParams& p, SegmentHits& hits, cNoise& noise, bool 
       if (!(weight > 0)) continue;
       // "By value": one fractal per contributing flame (only those count).
       float f = 1;
-      if (p.colorInterpolation == 1 && p.colorInvSize > 0)
-        f = noise.fractal(p.colorFractalType, Q * p.colorInvSize, colorTimeAt(p, uf / strength),
-                          p.colorLevels, p.colorGap, p.colorSmooth);
+      if (p.colorInterpolation == 1 && p.colorInvSize > 0) {
+        const Point3 at = Q * p.colorInvSize;
+        const float time = colorTimeAt(p, uf / strength);
+        if (trace) trace->fractals.push_back({at, time});
+        f = noise.fractal(p.colorFractalType, at, time, p.colorLevels, p.colorGap, p.colorSmooth);
+      }
       sum.weight += weight;
       sum.uf += weight * uf;
       sum.strength += weight * strength;
@@ -178,9 +181,10 @@ void marchFire(const FireFrameParams& p, SegmentHits& hits, cNoise& noise, bool 
     if (p.colorInterpolation == 1) {
       F = sum.f / w;
     } else if (p.colorInvSize > 0) {
-      const Point3 QA = sum.q / w;
-      F = noise.fractal(p.colorFractalType, QA * p.colorInvSize, colorTimeAt(p, ufA / strengthA),
-                        p.colorLevels, p.colorGap, p.colorSmooth);
+      const Point3 at = (sum.q / w) * p.colorInvSize;
+      const float time = colorTimeAt(p, ufA / strengthA);
+      if (trace) trace->fractals.push_back({at, time});
+      F = noise.fractal(p.colorFractalType, at, time, p.colorLevels, p.colorGap, p.colorSmooth);
     } else {
       F = 1;
     }
@@ -217,6 +221,7 @@ void marchFire(const FireFrameParams& p, SegmentHits& hits, cNoise& noise, bool 
       if (pos > end) L = L * (1 - (pos - end) * float(S));
       Color emitted, absorbed;
       if (prev.D >= 0) {
+        if (trace) trace->lookups.push_back(Point2(X, prev.H));
         emitted = scaledUnit(cColorField::lookup(X, prev.H, p.palettes[0], p.palettes[1], p.time, 1),
                              E * p.brightness * L);
         absorbed = scaledUnit(cColorField::lookup(X, prev.H, p.palettes[2], p.palettes[3], p.time, 1),

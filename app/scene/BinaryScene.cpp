@@ -8,6 +8,7 @@
 #include "host/node.h"
 #include "host/scene.h"
 #include "host/scene_file.h"
+#include "scene/FireShapeNodeEntry.h"
 
 bool IsBinarySceneFile(const std::string& path) {
   return path.size() > 4 && path.compare(path.size() - 4, 4, ".irs") == 0;
@@ -42,7 +43,13 @@ LoadedScene LoadBinarySceneFile(const std::string& path) {
   out.render.background = s.background;
   out.framesPerSecond = s.framesPerSecond;
   for (int i = 0; i < scene.NumNodes(); ++i) out.nodes.push_back(scene.GetNode(i));
-  for (int i = 0; i < scene.NumAtmospheric(); ++i) out.environment.push_back(scene.GetAtmospheric(i));
+  for (int i = 0; i < scene.NumAtmospheric(); ++i) {
+    Atmospheric* a = scene.GetAtmospheric(i);
+    out.environment.push_back(a);
+    const std::string name = a->GetInstanceName().empty() ? a->GetName() : a->GetInstanceName();
+    for (std::string& w : ForceWarpsOnEmitters(a, "'" + name + "' (" + a->GetName() + ")"))
+      out.warnings.push_back(std::move(w));
+  }
   for (int i = 0; i < scene.NumEffects(); ++i) out.effects.push_back(scene.GetEffect(i));
   return out;
 }

@@ -11,6 +11,7 @@
 #include "host/scene.h"
 #include "scene/ClassLookup.h"
 #include "scene/ColorFieldEntry.h"
+#include "scene/FireShapeNodeEntry.h"
 #include "scene/LoadContext.h"
 #include "scene/Parameters.h"
 #include "scene/PresetEntry.h"
@@ -66,6 +67,7 @@ std::vector<std::string> EntryKeys(ReferenceTarget* effect, bool gizmos,
   std::vector<std::string> keys = {"class", "name", "enabled", "params"};
   if (TakesPresets(effect)) keys.push_back("preset");
   if (TakesColorField(effect)) keys.push_back("color field");
+  for (const std::string& k : ShapeNodeKeys(effect)) keys.push_back(k);
   if (IEffectLists* lists = ListsOf(effect))
     for (const std::string& list : lists->EffectListNames()) keys.push_back(list);
   if (auto* picking = static_cast<INodePicking*>(effect->GetInterface(NODE_PICKING_INTERFACE)))
@@ -95,6 +97,8 @@ void LoadEntry(LoadContext& cx, EffectBase* effect, const std::string& className
   Atmospheric* atmos = nullptr;
   if constexpr (std::is_same_v<EffectBase, Atmospheric>) atmos = effect;
   PickNodes(cx, effect, atmos, roles, entry, label);
+  // After the emitters: the shape node goes under the only one.
+  LoadShapeNode(cx, effect, entry, label);
 }
 
 }  // namespace

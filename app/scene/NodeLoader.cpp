@@ -12,6 +12,7 @@
 #include "scene/Keys.h"
 #include "scene/LoadContext.h"
 #include "scene/ObjectData.h"
+#include "scene/ObjectPicks.h"
 #include "scene/Parameters.h"
 #include "scene/SpaceWarpBinding.h"
 #include "scene/Suggest.h"
@@ -72,6 +73,7 @@ void CreateNode(LoadContext& cx, const JsonAt& entry, const std::string& listPoi
     node = cx.scene.CreateObjectNode(obj, name);
     std::vector<std::string> notParams = ObjectDataKeys(obj);
     notParams.push_back("class");
+    for (const std::string& role : ObjectPickKeys(obj)) notParams.push_back(role);
     if (auto* lists = static_cast<IEffectLists*>(obj->GetInterface(EFFECT_LISTS_INTERFACE))) {
       for (const std::string& list : lists->EffectListNames()) notParams.push_back(list);
       cx.pendingLists.push_back({lists, "'" + name + "' (" + className + ")", *objectEntry});
@@ -142,6 +144,9 @@ void LoadTransform(LoadContext& cx, INode* node, const JsonAt& entry) {
 
 // Second pass: everything that names other nodes.
 void ConnectNode(LoadContext& cx, INode* node, const JsonAt& entry) {
+  // Picks first: a helper that picks a spline becomes its child, and its own
+  // "transform" is then taken relative to the spline.
+  if (auto v = entry.Find("object")) PickObjectNodes(cx, node, *v);
   if (auto v = entry.Find("transform")) LoadTransform(cx, node, *v);
   if (auto v = entry.Find("parent")) {
     INode* parent = cx.FindNode(*v);

@@ -15,8 +15,16 @@
 #include "scene/ColorFieldEntry.h"
 #include "scene/ObjectData.h"
 #include "scene/Parameters.h"
+#include "shared/FireShapeNode.h"
 
 namespace {
+
+std::string NodeList(const std::vector<INode*>& nodes) {
+  if (nodes.empty()) return "none";
+  std::string s;
+  for (INode* n : nodes) s += (s.empty() ? "" : ", ") + (n ? n->GetName() : std::string("(missing)"));
+  return s;
+}
 
 // The name the class directory knows the object's class by.
 std::string RegisteredName(Animatable* a) {
@@ -100,6 +108,10 @@ void DescribeNode(std::string& out, INode* node) {
   if (INode* parent = node->GetParentNode(); parent && !parent->IsRootNode())
     out += "    parent " + parent->GetName() + "\n";
   DescribeTransform(out, node);
+  Object* base = obj ? obj->FindBaseObject() : nullptr;
+  if (auto* picking = base ? static_cast<INodePicking*>(base->GetInterface(NODE_PICKING_INTERFACE)) : nullptr)
+    for (const std::string& role : picking->PickRoles())
+      out += "    " + role + ": " + NodeList(picking->PickedNodes(role)) + "\n";
   if (auto* derived = dynamic_cast<IDerivedObject*>(obj)) {
     // Bottom of the stack first: the order they apply in.
     for (int i = derived->NumModifiers() - 1; i >= 0; --i)
@@ -112,12 +124,6 @@ void DescribeNode(std::string& out, INode* node) {
   }
 }
 
-std::string NodeList(const std::vector<INode*>& nodes) {
-  if (nodes.empty()) return "none";
-  std::string s;
-  for (INode* n : nodes) s += (s.empty() ? "" : ", ") + (n ? n->GetName() : std::string("(missing)"));
-  return s;
-}
 
 void DescribeChangedParams(std::string& out, Animatable* a, ClassKind kind) {
   const std::string className = RegisteredName(a);
@@ -150,6 +156,14 @@ void DescribeEffect(std::string& out, EffectBase* e, ClassKind kind) {
   if (picking) {
     for (const std::string& role : picking->PickRoles())
       out += "    " + role + ": " + NodeList(picking->PickedNodes(role)) + "\n";
+  }
+  if (auto* fire = static_cast<IFireShapeNode*>(e->GetInterface(FIRE_SHAPE_NODE_INTERFACE))) {
+    INode* shape = fire->currentShapeNode();
+    out += "    flame shape node: " + (shape ? shape->GetName() : std::string("none"));
+    std::vector<INode*> warps;
+    for (int i = shape ? shape->NumWSMBindings() - 1 : -1; i >= 0; --i)
+      if (SimpleWSMMod* binding = shape->GetWSMBinding(i)) warps.push_back(binding->GetWSMNode());
+    out += warps.empty() ? "\n" : " (space warps: " + NodeList(warps) + ")\n";
   }
   if constexpr (std::is_same_v<EffectBase, Atmospheric>) {
     const std::vector<std::string> pr = picking ? picking->PickRoles() : std::vector<std::string>();

@@ -37,7 +37,7 @@ struct LoadedScene {
   std::filesystem::path folder;
   RenderSettings render;
   int framesPerSecond = 30;
-  std::vector<INode*> nodes;              ///< the file's nodes in file order
+  std::vector<INode*> nodes;              ///< the file's nodes in file order, then the fires' shape nodes
   std::vector<Atmospheric*> environment;  ///< in file order
   std::vector<Effect*> effects;           ///< in file order
   /// What loaded but a user should hear of, one sentence each: a value

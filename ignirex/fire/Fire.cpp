@@ -105,6 +105,7 @@ void* Fire::GetInterface(uint32_t id) {
   if (id == NODE_PICKING_INTERFACE) return static_cast<INodePicking*>(this);
   if (id == FIRE_PRESETS_INTERFACE) return static_cast<IFirePresets*>(this);
   if (id == FIRE_PALETTES_INTERFACE) return static_cast<IFirePalettes*>(this);
+  if (id == FIRE_SHAPE_NODE_INTERFACE) return static_cast<IFireShapeNode*>(this);
   if (id == ATMOS_PIXEL_LAYERS_INTERFACE) return static_cast<IAtmosPixelLayers*>(&pixels_);
   return Atmospheric::GetInterface(id);
 }

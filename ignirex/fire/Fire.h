@@ -18,6 +18,7 @@
 #include "shared/FireBuild.h"
 #include "shared/FirePalettes.h"
 #include "shared/FirePresets.h"
+#include "shared/FireShapeNode.h"
 #include "shared/ProgressWindow.h"
 
 class cColorField;
@@ -63,7 +64,8 @@ class Fire : public Atmospheric,
              public IFireBuild,
              public INodePicking,
              public IFirePresets,
-             public IFirePalettes {
+             public IFirePalettes,
+             public IFireShapeNode {
  public:
   /// `loading`: created for a scene load, so no colour field is made yet.
   explicit Fire(bool loading);
@@ -221,6 +223,11 @@ class Fire : public Atmospheric,
   /// Makes a vector helper node pointing along "Direction", "Length" long,
   /// and makes it the vector node (reference 15).
   void CreateVector();
+  // IFireShapeNode
+  INode* makeShapeNode() override;
+  INode* currentShapeNode() override { return shapeNode_; }
+  void refillShapeNode(TimeValue t) override { rebuildShapeNode(false, t, 0); }
+
   /// Whether a render is in progress (between RenderBegin and RenderEnd).
   bool rendering() const { return rendering_; }
   /// The number of emitter nodes, and the first of them (null for none).

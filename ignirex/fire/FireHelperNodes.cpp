@@ -90,3 +90,8 @@ void Fire::buildShapeNode() {
   for (int kind : {INODE_LOCKPOS, INODE_LOCKROT, INODE_LOCKSCL})
     for (int axis : {INODE_LOCK_X, INODE_LOCK_Y, INODE_LOCK_Z}) node->SetTransformLock(kind, axis, true);
 }
+
+INode* Fire::makeShapeNode() {
+  buildShapeNode();
+  return flameShapeOf(shapeNode_) ? shapeNode_ : nullptr;
+}

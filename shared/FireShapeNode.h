@@ -10,7 +10,7 @@
 class INode;
 
 /// Interface number of IFireShapeNode (Animatable::GetInterface on a fire).
-constexpr uint32_t FIRE_SHAPE_NODE_INTERFACE = 0x2710FFFC;
+constexpr uint32_t FIRE_SHAPE_NODE_INTERFACE = 0x2710FFFB;
 
 class IFireShapeNode {
  public:

@@ -11,9 +11,12 @@
 #include "TestGenerator.h"
 #include "frame/ClassIds.h"
 #include "helpers/SimpleFireShape.h"
+#include "host/node_picking.h"
+#include "host/pixel_layers.h"
 #include "host/primitives.h"
 #include "host/scene_file.h"
 #include "host/spacewarps.h"
+#include "shared/FirePalettes.h"
 #include "shared/FlameLines.h"
 
 namespace {
@@ -338,4 +341,16 @@ TEST_F(FlameShapeTest, AWindOnTheShapeNodeBendsTheFlamesAndOnTheEmitterItDoesNot
   ASSERT_EQ(blown.size(), still.size());
   for (size_t k = 0; k < blown.size(); ++k)
     EXPECT_GT(blown[k].x, still[k].x + 1) << "flame " << k << " leans downwind";
+}
+
+TEST_F(FlameShapeTest, EachOfTheFiresInterfacesHasANumberOfItsOwn) {
+  const uint32_t ids[] = {FIRE_BUILD_INTERFACE,      FIRE_PRESETS_INTERFACE,  FIRE_PALETTES_INTERFACE,
+                          FIRE_SHAPE_NODE_INTERFACE, NODE_PICKING_INTERFACE, ATMOS_PIXEL_LAYERS_INTERFACE};
+  std::vector<void*> answers;
+  for (uint32_t id : ids) {
+    void* p = fire->GetInterface(id);
+    EXPECT_NE(p, nullptr) << std::hex << id;
+    for (void* q : answers) EXPECT_NE(p, q) << "interface 0x" << std::hex << id << " answers another's object";
+    answers.push_back(p);
+  }
 }

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
+#include "FlameObj.h"
 #include "Session.h"
 #include "host/atmospheric.h"
 #include "host/core.h"
@@ -55,7 +56,8 @@ json flameJson(const IFireBuild& build, int i) {
   return f;
 }
 
-int runFlames(const std::string& scenePath, int frame, const std::string& outPath, int threads) {
+int runFlames(const std::string& scenePath, int frame, const std::string& outPath, const std::string& objPath,
+              int threads) {
   Session session;
   for (const std::string& e : session.loadErrors()) fmt::print(stderr, "ignirex: {}\n", e);
   Interface* ip = GetCOREInterface();
@@ -82,6 +84,8 @@ int runFlames(const std::string& scenePath, int frame, const std::string& outPat
   out["scene"] = scenePath;
   out["frame"] = frame;
   out["fires"] = json::array();
+  std::string obj = "# flames of " + scenePath + " at frame " + std::to_string(frame) + "\n";
+  int64_t objVertices = 0;
   for (Atmospheric* a : scene.environment) {
     auto* build = static_cast<IFireBuild*>(a->GetInterface(FIRE_BUILD_INTERFACE));
     if (!build) continue;
@@ -98,9 +102,20 @@ int runFlames(const std::string& scenePath, int frame, const std::string& outPat
     fire["flames"] = json::array();
     for (int i = 0; i < build->flameCount(); ++i) fire["flames"].push_back(flameJson(*build, i));
     out["fires"].push_back(fire);
+    if (!objPath.empty()) AppendFlameObj(obj, a->GetInstanceName(), *build, objVertices);
+  }
+  if (!objPath.empty()) {
+    std::string error;
+    if (!WriteWholeFile(objPath, obj, error)) {
+      fmt::print(stderr, "ignirex flames: {}\n", error);
+      ip->NewScene();
+      return 1;
+    }
   }
   const std::string text = out.dump(1) + "\n";
-  if (outPath.empty() || outPath == "-") {
+  if (!objPath.empty() && outPath.empty()) {
+    // The lines were asked for; the JSON only when -o names a place for it.
+  } else if (outPath.empty() || outPath == "-") {
     std::cout << text;
   } else {
     std::ofstream file(outPath);
@@ -115,14 +130,17 @@ int runFlames(const std::string& scenePath, int frame, const std::string& outPat
 }  // namespace
 
 void addFlamesCommand(CLI::App& app) {
-  auto* cmd = app.add_subcommand("flames", "Write the flame build of one frame as JSON");
+  auto* cmd = app.add_subcommand("flames", "Write the flame build of one frame as JSON, or its lines as OBJ");
   auto scene = std::make_shared<std::string>();
   auto frame = std::make_shared<int>(0);
   auto out = std::make_shared<std::string>();
   auto threads = std::make_shared<int>(0);
+  auto obj = std::make_shared<std::string>();
   cmd->add_option("scene", *scene, "The scene file (.json or .irs)")->required();
   cmd->add_option("--frame,-f", *frame, "The frame to build (default 0)");
-  cmd->add_option("-o,--output", *out, "Where to write the JSON (default: standard output)");
+  cmd->add_option("-o,--output", *out, "Where to write the JSON (default: standard output; with --obj, none)");
+  cmd->add_option("--obj", *obj,
+                  "Write the flames as OBJ polylines (one line per visible flame, in world space) to this file");
   cmd->add_option("-t,--threads", *threads, "Worker threads (0: all cores)");
-  cmd->callback([=] { std::exit(runFlames(*scene, *frame, *out, *threads)); });
+  cmd->callback([=] { std::exit(runFlames(*scene, *frame, *out, *obj, *threads)); });
 }

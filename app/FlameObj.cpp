@@ -1,0 +1,64 @@
+#include "FlameObj.h"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "shared/FireBuild.h"
+#include "shared/FlameLines.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// OBJ names end at white space.
+std::string ObjName(const std::string& name) {
+  std::string s = name.empty() ? "Fire" : name;
+  for (char& c : s)
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') c = '_';
+  return s;
+}
+}  // namespace
+
+void AppendFlameObj(std::string& obj, const std::string& name, const IFireBuild& build, int64_t& vertices) {
+  obj += fmt::format("o {}\n", ObjName(name));
+  std::vector<int64_t> line;
+  for (int i = 0; i < build.flameCount(); ++i) {
+    const FlameRecord& r = *build.flame(i);
+    if (!flameHasLine(r)) continue;
+    line.clear();
+    for (int k = 0; k < r.pointCount; ++k) {
+      if (!flamePointPresent(r, k)) continue;
+      const Point3& p = r.points[k];
+      obj += fmt::format("v {:.9g} {:.9g} {:.9g}\n", p.x, p.y, p.z);
+      line.push_back(++vertices);
+    }
+    obj += line.size() == 1 ? "p" : "l";
+    for (int64_t v : line) obj += fmt::format(" {}", v);
+    obj += '\n';
+  }
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& text, std::string& error) {
+  const fs::path target(path);
+  const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".tmp" + std::to_string(getpid()));
+  {
+    std::ofstream file(temp, std::ios::binary);
+    if (!file || !(file << text) || !file.flush()) {
+      std::error_code ec;
+      fs::remove(temp, ec);
+      error = "cannot write " + path;
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(temp, target, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    error = "cannot write " + path + ": " + ec.message();
+    return false;
+  }
+  return true;
+}

@@ -2,16 +2,20 @@
 // turned into flame records, in passes on worker threads while the calling
 // thread waits and services the progress window.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
 
+#include "fire/BuildMemory.h"
 #include "fire/Fire.h"
 #include "flames/FlameGenerator.h"
 #include "flames/FlameRandom.h"
 #include "flames/emitters/FlameEmitter.h"
+#include "frame/ValueText.h"
 #include "host/core.h"
 #include "host/gizmo.h"
+#include "host/memory_budget.h"
 #include "host/node.h"
 #include "host/threads.h"
 #include "host/ui.h"
@@ -54,6 +58,14 @@ class FireBuild {
   void growFlame(FlameRecord& r);
   void setCaption(const char* pass);
   bool skipped() const { return f.progress_.skip.load(std::memory_order_relaxed) != 0; }
+  /// The build stops: the memory budget refused it, or an allocation failed.
+  bool failed() const { return failed_.load(std::memory_order_relaxed); }
+  bool admit(uint64_t bytes, const std::string& what);
+  void allocationFailed(uint64_t bytes, const std::string& what);
+  /// Ends a build that failed: nothing of it is published.
+  void abandon();
+  /// "history of <frames> frames ('Color shrink' …, 'Flammability' …)".
+  std::string historyText(int64_t frames);
   void step(float delta) {
     if (showProgress) f.progress_.Step(delta);
   }
@@ -64,6 +76,7 @@ class FireBuild {
   bool showProgress = false;
   unsigned wakeMask = 0;
   std::string title;
+  std::atomic<bool> failed_{false};
   std::vector<FlameGenerator*>& gens() { return f.generators_; }
 };
 
@@ -146,9 +159,12 @@ void FireBuild::run() {
   f.progress_.scale = 0.5f / float(generatorCount);
 
   runThreads(1, &FireBuild::pass0a, 0);
-  pass0b();
-  numberFlames();
-  runThreads(1, &FireBuild::pass0c, 0);
+  for (FlameGenerator* g : gens())
+    if (g->refused) failed_ = true;
+  if (!failed()) pass0b();
+  if (!failed()) numberFlames();
+  if (!failed()) runThreads(1, &FireBuild::pass0c, 0);
+  if (failed()) return abandon();
 
   f.progress_.scale = 1.0f;
   setCaption("Pass 1:");
@@ -161,7 +177,11 @@ void FireBuild::run() {
   for (int k = 0; k < n; ++k) {
     const FlameRecord& r = f.flames_[k];
     Point3* copy = new (std::nothrow) Point3[size_t(std::max(r.pointCount, 1))];
-    if (copy && r.points) std::copy(r.points, r.points + r.pointCount, copy);
+    if (!copy) {
+      allocationFailed(uint64_t(std::max(r.pointCount, 1)) * sizeof(Point3), "the dynamics pass of " + FirePlace(f));
+      return abandon();
+    }
+    if (r.points) std::copy(r.points, r.points + r.pointCount, copy);
     f.pass2Points_[size_t(k)] = copy;
   }
   runThreads(f.threadCount_, &FireBuild::pass2, n);
@@ -176,6 +196,39 @@ void FireBuild::run() {
   f.builtTime_ = skipped() ? FIRE_NEVER_BUILT : p.time;
   f.builtMode_ = mode;
   f.hasBuild_ = true;
+}
+
+std::string FireBuild::historyText(int64_t frames) {
+  Interval valid = FOREVER;
+  float shrink = 0, flammability = 0;
+  f.GetPBValue(PB_COLOR_SHRINK, p.time, shrink, valid);
+  f.GetPBValue(PB_FLAMMABILITY, p.time, flammability, valid);
+  return "history of " + std::to_string(frames) + " frames ('Color shrink' " + formatFloat(shrink) +
+         ", 'Flammability' " + formatFloat(flammability) + ")";
+}
+
+bool FireBuild::admit(uint64_t bytes, const std::string& what) {
+  if (GetMemoryBudget()->Admit(bytes, what)) return true;
+  failed_ = true;
+  return false;
+}
+
+void FireBuild::allocationFailed(uint64_t bytes, const std::string& what) {
+  // Only the first failure of a build is told; the rest follow from it.
+  if (!failed_.exchange(true)) GetMemoryBudget()->ReportFailure(bytes, what);
+}
+
+void FireBuild::abandon() {
+  for (Point3* pts : f.pass2Points_) delete[] pts;
+  f.pass2Points_.clear();
+  f.pass2Accumulators_.clear();
+  if (showProgress) f.progress_.Close();
+  for (FlameGenerator* g : gens()) g->release(false);
+  f.freeBuildTables();
+  f.freeBuild();
+  // Built again next time, and refused again if nothing changed.
+  f.builtTime_ = FIRE_NEVER_BUILT;
+  f.builtMode_ = mode;
 }
 
 // Worker threads each take one range of the work; the calling thread waits.
@@ -225,32 +278,60 @@ void FireBuild::pass0b() {
   f.freeBuildTables();
   const int tpf = GetTicksPerFrame();
   const float W = 2 * p.historySpan + p.colorShrink;
-  const int tableSize = int(std::floor(W / (float(tpf) * 0.001f))) + 5;
-  float totalWeight = 0;
-  for (FlameGenerator* g : gens()) {
-    g->killedPerStep = new (std::nothrow) int32_t[size_t(std::max(tableSize, 1))]();
-    g->spawnedPerStep = new (std::nothrow) int32_t[size_t(std::max(tableSize, 1))]();
-    float w = g->weight();
-    if (w > 0) totalWeight += w;
-  }
-  int steps = 0;
-  for (int k = 0; k < tableSize; ++k) {
-    TimeValue tk = p.time - TimeValue(k) * tpf;
+  // The history reaches back at most to the start of the time range.
+  const int64_t framesBack = (int64_t(p.time) - TIME_NegInfinity) / tpf + 1;
+  const float frames = std::floor(W / (float(tpf) * 0.001f));
+  int64_t tableSize = 5;  // also for a span that is not a number: no step passes its test
+  if (frames >= 0) tableSize = double(frames) + 5 < double(framesBack) ? int64_t(frames) + 5 : framesBack;
+  else if (frames > -5) tableSize = int64_t(frames) + 5;
+  tableSize = std::max<int64_t>(tableSize, 1);
+
+  int64_t gizmoCount = 0;
+  f.refs.walk(FIRE_TYPE_GIZMO, [&](int, const TypedRefList::Entry& e) {
+    if (e.target) ++gizmoCount;
+    return true;
+  });
+  const uint64_t perStep = sizeof(TimeValue) + 2 * sizeof(int32_t) * gens().size() +
+                           sizeof(GizmoSample) * uint64_t(gizmoCount);
+  if (!admit(SaturatingMul(uint64_t(tableSize), perStep),
+             "the " + historyText(tableSize) + " of " + FirePlace(f)))
+    return;
+
+  std::vector<TimeValue> times;
+  times.reserve(size_t(tableSize));
+  for (int64_t k = 0; k < tableSize; ++k) {
+    TimeValue tk = TimeValue(int64_t(p.time) - k * tpf);
     float tkSec = float(tk) * 0.001f;
     if (!(p.timeSec - W <= tkSec)) break;
-    for (FlameGenerator* g : gens()) {
-      float share = 1;
-      float w = g->weight();
-      if (p.perEmitter == 0 && totalWeight > 0 && w > 0) share = w / totalWeight;
-      int killed = 0, spawned = 0;
-      g->getCounts(tk, killed, spawned, share);
-      if (g->killedPerStep) g->killedPerStep[k] = killed;
-      if (g->spawnedPerStep) g->spawnedPerStep[k] = spawned;
-    }
-    ++steps;
+    times.push_back(tk);
   }
-  f.historyCount_ = steps;
-  for (FlameGenerator* g : gens()) g->stepCount = steps;
+  const int64_t steps = int64_t(times.size());
+
+  float totalWeight = 0;
+  double wideTotal = 0;
+  int infiniteWeights = 0;
+  for (FlameGenerator* g : gens()) {
+    g->killedPerStep = new (std::nothrow) int32_t[size_t(tableSize)]();
+    g->spawnedPerStep = new (std::nothrow) int32_t[size_t(tableSize)]();
+    if (!g->killedPerStep || !g->spawnedPerStep)
+      return allocationFailed(uint64_t(tableSize) * 2 * sizeof(int32_t), "the history of " + FirePlace(f));
+    float w = g->weight();
+    if (w > 0) totalWeight += w, wideTotal += w, infiniteWeights += std::isinf(w) ? 1 : 0;
+  }
+  for (FlameGenerator* g : gens()) {
+    float share = 1;
+    float w = g->weight();
+    if (p.perEmitter == 0 && totalWeight > 0 && w > 0) {
+      // Sizes whose float sum overflows share in double; infinite ones take
+      // all, in equal parts.
+      if (std::isfinite(totalWeight)) share = w / totalWeight;
+      else if (infiniteWeights) share = std::isinf(w) ? 1.0f / float(infiniteWeights) : 0.0f;
+      else share = float(double(w) / wideTotal);
+    }
+    g->getCountSeries(times.data(), steps, share, g->killedPerStep, g->spawnedPerStep);
+  }
+  f.historyCount_ = int(steps);
+  for (FlameGenerator* g : gens()) g->stepCount = int(steps);
 
   // Gizmo history, in list order; null entries keep their place.
   f.refs.walk(FIRE_TYPE_GIZMO, [&](int, const TypedRefList::Entry& e) {
@@ -259,9 +340,13 @@ void FireBuild::pass0b() {
   });
   for (INode* node : f.gizmoNodes_) {
     GizmoSample* row = nullptr;
-    if (node) row = new (std::nothrow) GizmoSample[size_t(std::max(steps, 1))];
-    for (int k = 0; row && k < steps; ++k) {
-      TimeValue tk = p.time - TimeValue(k) * tpf;
+    if (node) {
+      row = new (std::nothrow) GizmoSample[size_t(std::max<int64_t>(steps, 1))];
+      if (!row)
+        return allocationFailed(uint64_t(steps) * sizeof(GizmoSample), "the gizmo history of " + FirePlace(f));
+    }
+    for (int64_t k = 0; row && k < steps; ++k) {
+      const TimeValue tk = times[size_t(k)];
       GizmoSample& s = row[k];
       Interval valid = FOREVER;
       s.inverse = Inverse(node->GetObjectTM(tk, &valid));
@@ -300,21 +385,51 @@ void FireBuild::pass0b() {
 void FireBuild::numberFlames() {
   int percent = mode == 1 ? p.viewportPercent : 100;
   if (percent < 1) percent = 1;
-  int N = 0;
+  const bool render = mode == 0;
+  const int threads = GetCOREInterface()->NumberOfProcessors();
+  int64_t N = 0, mostPoints = 0;
+  uint64_t bytes = 0;
   const int last = f.historyCount_ - 1;
   for (FlameGenerator* g : gens()) {
     g->serialBase = last >= 0 && g->killedPerStep ? g->killedPerStep[last] : 0;
-    g->firstIndex = N;
     int spawned0 = g->spawnedPerStep && last >= 0 ? g->spawnedPerStep[0] : 0;
     // More deaths than births (a rate keyed below its start) is no flames,
     // never a range reaching back into the previous generator's.
-    const int64_t count = (int64_t(spawned0) - g->serialBase) * percent / 100;
-    N += int(std::max<int64_t>(count, 0));
-    g->endIndex = N;
+    const int64_t count = std::max<int64_t>((int64_t(spawned0) - g->serialBase) * percent / 100, 0);
+    FlameRecord probe{};
+    probe.generator = g;
+    const int64_t points = std::max(g->pointsPerFlame(probe), 1);
+    mostPoints = std::max(mostPoints, points);
+    bytes = SaturatingAdd(bytes, SaturatingMul(uint64_t(count), FlameBytes(points, p.traceEmitter == 1, render, threads)));
+    g->firstIndex = int32_t(std::min<int64_t>(N, INT32_MAX));
+    N += count;
+    g->endIndex = int32_t(std::min<int64_t>(N, INT32_MAX));
   }
-  f.flameRecordCount_ = N > 0 ? N : 0;
-  f.flames_ = f.flameRecordCount_ ? new (std::nothrow) FlameRecord[size_t(f.flameRecordCount_)]() : nullptr;
-  if (!f.flames_) f.flameRecordCount_ = 0;
+  if (N > INT32_MAX || bytes > GetMemoryBudget()->Limit()) {
+    // Name the values that make the count.
+    Interval valid = FOREVER;
+    float spawnRate = 0;
+    int segments = 0;
+    f.GetPBValue(PB_SPAWN_RATE, p.time, spawnRate, valid);
+    f.GetPBValue(PB_NUMBER_OF_SEGMENTS, p.time, segments, valid);
+    std::string what = "'Number of flames' " + std::to_string(p.flameNumber);
+    // The rate over the history, when they make most of the count.
+    const bool fromRate = N > 2 * std::max<int64_t>(p.flameNumber, 0) * int64_t(gens().size());
+    if (fromRate) what += ", 'Spawn Rate' " + formatFloat(spawnRate);
+    what += " and 'Number of segments' " + std::to_string(segments) + " of " + FirePlace(f) + " (" +
+            std::to_string(N) + " flames of up to " + std::to_string(mostPoints) + " points" +
+            (fromRate ? " over a " + historyText(f.historyCount_) : std::string()) + ")";
+    // Admitted, and still more records than an index reaches: as if out of memory.
+    if (admit(bytes, what)) allocationFailed(bytes, what);
+    return;
+  }
+  f.flameRecordCount_ = int(N);
+  if (N == 0) return;
+  f.flames_ = new (std::nothrow) FlameRecord[size_t(N)]();
+  if (!f.flames_) {
+    f.flameRecordCount_ = 0;
+    allocationFailed(uint64_t(N) * sizeof(FlameRecord), "the " + std::to_string(N) + " flames of " + FirePlace(f));
+  }
 }
 
 // Pass 0c: the records, their per-point map values, traced positions and live intervals.
@@ -322,11 +437,13 @@ void FireBuild::pass0c(int, int, int) {
   for (FlameGenerator* g : gens()) {
     if (g->endIndex > f.flameRecordCount_) g->endIndex = f.flameRecordCount_;
     initRecords(g);
+    if (failed()) return;
     int nd = 0;
     g->getStepCount(p.time, nd);
     mapValues(g, nd);
     tracePositions(g, nd);
     if (!g->isStatic() && g->stepCount > 1) liveIntervals(g);
+    if (failed()) return;
   }
   publishInstances();
 }
@@ -349,8 +466,10 @@ void FireBuild::initRecords(FlameGenerator* g) {
     r.surfaceObject = new (std::nothrow) FlameEmitter*[sz]();
     r.tracedPos = p.traceEmitter == 1 ? new (std::nothrow) Point3[sz] : nullptr;
     if (!r.mapValue || !r.points || !r.alpha || !r.surfaceFactor || !r.surfaceNormal ||
-        !r.surfacePoint || !r.surfaceObject) {
-      r.pointCount = 0;  // allocation failed: the flame is skipped
+        !r.surfacePoint || !r.surfaceObject || (p.traceEmitter == 1 && !r.tracedPos)) {
+      r.pointCount = 0;
+      return allocationFailed(FlameBytes(n, p.traceEmitter == 1, false, 1),
+                              "the points of flame " + std::to_string(k) + " of " + FirePlace(f));
     }
     for (int j = 0; j < r.pointCount; ++j) {
       r.alpha[j] = 0;
@@ -409,13 +528,28 @@ void FireBuild::liveIntervals(FlameGenerator* g) {
   const bool anyGizmo = !f.gizmoNodes_.empty();
   bool anyNonNull = false;
   for (INode* n : f.gizmoNodes_) anyNonNull = anyNonNull || n;
-  const float visitStep = 10.0f / float(std::max(1, f.historyCount_ * f.flameRecordCount_));
-  for (int s = g->stepCount - 1; s >= 0; --s) {
-    const TimeValue ts = p.time - TimeValue(s) * tpf;
+  const float visitStep =
+      10.0f / float(std::max<int64_t>(1, int64_t(f.historyCount_) * f.flameRecordCount_));
+  // Serials rise with the index (as they do for every generator that numbers
+  // its flames in birth order): the flames alive at a step are then one run
+  // of records, found by bisection instead of a walk over all of them.
+  FlameRecord* const first = f.flames_ + g->firstIndex;
+  FlameRecord* const end = f.flames_ + g->endIndex;
+  const bool sorted = std::is_sorted(first, end, [](const FlameRecord& a, const FlameRecord& b) {
+    return a.serial < b.serial;
+  });
+  for (int s = g->stepCount - 1; s >= 0 && !failed(); --s) {
+    const TimeValue ts = TimeValue(int64_t(p.time) - int64_t(s) * tpf);
     const float tsSec = float(ts) * 0.001f;
     const int killed = g->killedPerStep[s], spawned = g->spawnedPerStep[s];
-    for (int i = g->firstIndex; i < g->endIndex; ++i) {
-      FlameRecord& r = f.flames_[i];
+    FlameRecord* from = first;
+    FlameRecord* to = end;
+    if (sorted) {
+      from = std::lower_bound(first, end, killed, [](const FlameRecord& r, int v) { return r.serial < v; });
+      to = std::lower_bound(from, end, spawned, [](const FlameRecord& r, int v) { return r.serial < v; });
+    }
+    for (FlameRecord* rp = from; rp < to; ++rp) {
+      FlameRecord& r = *rp;
       if (r.serial < killed || r.serial >= spawned) continue;
       step(visitStep);
       bool counts = true;
@@ -432,28 +566,41 @@ void FireBuild::liveIntervals(FlameGenerator* g) {
         head->step = s;
       } else {
         auto* li = new (std::nothrow) LiveInterval{s, tsSec, tsSec, head};
-        if (li) r.liveIntervals = li;
+        if (!li) return allocationFailed(sizeof(LiveInterval), "the live intervals of " + FirePlace(f));
+        r.liveIntervals = li;
       }
     }
   }
 }
 
 void FireBuild::publishInstances() {
-  int count = 0;
+  int64_t count = 0, points = 0;
   for (int k = 0; k < f.flameRecordCount_; ++k)
-    for (LiveInterval* li = f.flames_[k].liveIntervals; li; li = li->next) ++count;
-  f.instances_ = count ? new (std::nothrow) FlameInstance[size_t(count)] : nullptr;
-  if (!f.instances_) count = 0;
-  int at = 0, points = 0;
-  for (int k = 0; k < f.flameRecordCount_ && at < count; ++k) {
-    FlameRecord& r = f.flames_[k];
-    for (LiveInterval* li = r.liveIntervals; li && at < count; li = li->next) {
-      f.instances_[at++] = {&r, li};
-      points += r.pointCount;
+    for (LiveInterval* li = f.flames_[k].liveIntervals; li; li = li->next) {
+      ++count;
+      points += f.flames_[k].pointCount;
     }
+  const int threads = GetCOREInterface()->NumberOfProcessors();
+  uint64_t bytes = SaturatingMul(uint64_t(count), sizeof(FlameInstance));
+  if (mode == 0) bytes = SaturatingAdd(bytes, SegmentBytes(points, count, threads));
+  if (count > INT32_MAX || points > INT32_MAX || bytes > GetMemoryBudget()->Limit()) {
+    const std::string what = "the " + std::to_string(count) + " live intervals of the " +
+                             std::to_string(f.flameRecordCount_) + " flames of " + FirePlace(f) + " (" +
+                             std::to_string(points) + " points over " + std::to_string(f.historyCount_) +
+                             " frames)";
+    if (admit(bytes, what)) allocationFailed(bytes, what);
+    return;
   }
-  f.instanceCount_ = count;
-  f.instancePointTotal_ = points;
+  f.instances_ = count ? new (std::nothrow) FlameInstance[size_t(count)] : nullptr;
+  if (count && !f.instances_)
+    return allocationFailed(uint64_t(count) * sizeof(FlameInstance), "the live intervals of " + FirePlace(f));
+  int at = 0;
+  for (int k = 0; k < f.flameRecordCount_; ++k) {
+    FlameRecord& r = f.flames_[k];
+    for (LiveInterval* li = r.liveIntervals; li; li = li->next) f.instances_[at++] = {&r, li};
+  }
+  f.instanceCount_ = int(count);
+  f.instancePointTotal_ = int(points);
 }
 
 // Pass 1: every flame grows point by point.

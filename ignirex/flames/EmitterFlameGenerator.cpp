@@ -5,9 +5,12 @@
 #include <new>
 
 #include "color/Noise.h"
+#include "fire/BuildMemory.h"
 #include "fire/Fire.h"
 #include "flames/FlameRandom.h"
 #include "flames/emitters/FlameEmitter.h"
+#include "host/core.h"
+#include "host/memory_budget.h"
 #include "host/node.h"
 
 namespace {
@@ -49,7 +52,21 @@ void EmitterFlameGenerator::prepare(TimeValue t, float tSec, int mode, ProgressW
   int segments = 0;
   Interval valid = FOREVER;
   fire->GetPBValue(PB_NUMBER_OF_SEGMENTS, t, segments, valid);
-  flamePointCount = std::max(segments + 1, 2);
+  const int64_t points = std::max<int64_t>(int64_t(segments) + 1, 2);
+  refused = false;
+  freeBuildArrays();
+  // The generator's arrays, and at least one flame: a build that cannot hold
+  // a single flame is refused before the long per-point work below.
+  constexpr uint64_t perPoint =
+      sizeof(Point3) + 2 * sizeof(Matrix3) + sizeof(AttractionSlice) + sizeof(std::once_flag);
+  const uint64_t bytes =
+      SaturatingAdd(SaturatingMul(uint64_t(points + 1), perPoint),
+                    FlameBytes(points, p.traceEmitter == 1, mode == 0, GetCOREInterface()->NumberOfProcessors()));
+  if (!admitPointArrays(points + 1, bytes, segmentsPlace(segments, "emitter"))) {
+    flamePointCount = 2;
+    return;
+  }
+  flamePointCount = int(points);
   const int n = flamePointCount;
 
   delete emitter;
@@ -64,12 +81,18 @@ void EmitterFlameGenerator::prepare(TimeValue t, float tSec, int mode, ProgressW
   else collectSpaceWarps(shape, shapeWarps);
   collectForceFields(shape, shapeForces, t);
 
-  freeBuildArrays();
   growthSteps.assign(size_t(n + 1), Point3());
   pastTMs.assign(size_t(n + 1), Matrix3());
   motionTMs.assign(size_t(n + 1), Matrix3());
   attraction_.assign(size_t(n), AttractionSlice());
   attractionOnce_.reset(new (std::nothrow) std::once_flag[size_t(n)]);
+  if (!attractionOnce_) {
+    freeBuildArrays();
+    GetMemoryBudget()->ReportFailure(uint64_t(n) * sizeof(std::once_flag), segmentsPlace(segments, "emitter"));
+    refused = true;
+    flamePointCount = 2;
+    return;
+  }
   Point3 previous;
   for (int k = 0; k <= n; ++k) {
     const TimeValue tk = pointTime(k);
@@ -144,6 +167,16 @@ void EmitterFlameGenerator::getCounts(TimeValue t, int& killed, int& spawned, fl
     return;
   }
   countsFromRates(t, share, killed, spawned);
+}
+
+void EmitterFlameGenerator::getCountSeries(const TimeValue* times, int64_t count, float share,
+                                           int32_t* killed, int32_t* spawned) {
+  if (!emitter || !(emitter->size() > 0)) {
+    std::fill(killed, killed + count, 0);
+    std::fill(spawned, spawned + count, 0);
+    return;
+  }
+  countSeriesFromRates(times, count, share, killed, spawned);
 }
 
 void EmitterFlameGenerator::initFlame(FlameRecord& rec, float emitParams[3], Point3& startPos,

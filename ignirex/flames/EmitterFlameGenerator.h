@@ -35,6 +35,8 @@ class EmitterFlameGenerator : public FlameGenerator {
   void release(bool deleteEmitter) override;
   /// The rates' counts; none without a surface or curve to emit from.
   void getCounts(TimeValue t, int& killed, int& spawned, float share) override;
+  void getCountSeries(const TimeValue* times, int64_t count, float share, int32_t* killed,
+                      int32_t* spawned) override;
   void getStepCount(TimeValue, int& count) override { count = flamePointCount; }
   void randomWidths(FlameRecord& rec, float& startWidth, float& endWidth) override {
     standardWidths(rec, startWidth, endWidth);

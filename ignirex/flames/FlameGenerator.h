@@ -2,6 +2,8 @@
 /// \file Flame sources. Every emitter node of a fire has one generator; the
 /// fire's build passes call it through this interface in a fixed order.
 
+#include <string>
+
 #include "shared/FireBuild.h"
 #include "host/time.h"
 
@@ -25,6 +27,9 @@ class FlameGenerator {
   virtual void release(bool deleteEmitter);
   /// Cumulative killed and spawned counts at t.
   virtual void getCounts(TimeValue t, int& killed, int& spawned, float share) = 0;
+  /// getCounts at each of `count` falling times, into killed[i] and spawned[i].
+  virtual void getCountSeries(const TimeValue* times, int64_t count, float share, int32_t* killed,
+                              int32_t* spawned);
   /// Number of per-point time steps for beginStep / stepValue.
   virtual void getStepCount(TimeValue t, int& count) = 0;
   /// The flame's two widths, drawn from its random state.
@@ -60,16 +65,28 @@ class FlameGenerator {
   INode* node;
   int32_t seed = 0;
   Fire* fire;
+  /// Set by prepare when the memory budget refused what it needs (or an
+  /// allocation failed): the build stops.
+  bool refused = false;
 
  protected:
   /// Widths from the next two draws and the fire's width parameters.
   void standardWidths(FlameRecord& rec, float& startWidth, float& endWidth);
   /// Killed and spawned counts from the fire's rates, integrated from "...at time".
   void countsFromRates(TimeValue t, float share, int& killed, int& spawned);
+  /// countsFromRates at each of `count` falling times.
+  void countSeriesFromRates(const TimeValue* times, int64_t count, float share, int32_t* killed,
+                            int32_t* spawned);
   void freeCounts();
+  /// Asks the memory budget for `bytes` of arrays of `points` points, `what`
+  /// naming the value and its place; sets `refused` when they do not fit.
+  bool admitPointArrays(int64_t points, uint64_t bytes, const std::string& what);
+  /// "'Number of segments' <segments> of <fire> (<kind> '<node>')".
+  std::string segmentsPlace(int64_t segments, const char* kind);
 };
 
-/// Truncation toward zero, less one for negative values.
+/// Truncation toward zero, less one for negative values; values beyond the
+/// int range stop at its ends, and NaN is 0.
 int wholeCount(float v);
 
 /// The generator for a node picked as an emitter; null for a null node.

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "color/Noise.h"
+#include "fire/BuildMemory.h"
 #include "fire/Fire.h"
 #include "flames/FlameRandom.h"
 #include "frame/ClassIds.h"
@@ -49,6 +50,13 @@ void ShapeFlameGenerator::prepare(TimeValue t, float tSec, int mode, ProgressWin
   const int n = pointCount_;
   nodeTM_ = node ? node->GetNodeTM(t) : Matrix3();
 
+  refused = false;
+  pastTMs.clear();
+  motionTMs.clear();
+  const std::string what = "'Number of segments' " + std::to_string(set ? set->segmentCount : 1) +
+                           " of generator helper '" + (node ? node->GetName() : std::string()) + "' in " +
+                           FirePlace(*fire);
+  if (!admitPointArrays(int64_t(n) + 1, uint64_t(n + 1) * 2 * sizeof(Matrix3), what)) return;
   pastTMs.assign(size_t(n + 1), Matrix3());
   motionTMs.assign(size_t(n + 1), Matrix3());
   INode* source = genObject ? genObject->sourceNode() : nullptr;

@@ -1,5 +1,7 @@
 #include "frame/MultiBlock.h"
 
+#include <algorithm>
+
 #include "host/diag.h"
 #include "host/time.h"
 
@@ -284,6 +286,49 @@ float MultiBlock::IntegrateFloat(TimeValue T, TimeValue S, float initial, int id
     return acc - float(t - T) / float(f) * P(TimeValue(std::min<int64_t>(t, TIME_PosInfinity)));
   }
   return initial;
+}
+
+void MultiBlock::IntegrateFloatSeries(const TimeValue* T, int64_t count, TimeValue S, float initial,
+                                      int id, const std::function<void(int64_t, float)>& out) {
+  for (int64_t i = 1; i < count; ++i)
+    if (T[i] > T[i - 1]) {
+      // Not falling: each time on its own.
+      for (int64_t k = 0; k < count; ++k) out(k, IntegrateFloat(T[k], S, initial, id));
+      return;
+    }
+  const int f = GetTicksPerFrame();
+  auto P = [&](int64_t t) {
+    float v = 0;
+    Interval valid = FOREVER;
+    GetPBValue(id, TimeValue(std::clamp<int64_t>(t, TIME_NegInfinity, TIME_PosInfinity)), v, valid);
+    return v;
+  };
+  // The times after S, from the nearest up: each goes on from where the last
+  // stopped, adding the same frames in the same order as IntegrateFloat.
+  int64_t t = S;
+  float acc = initial;
+  for (int64_t i = count - 1; i >= 0; --i) {
+    if (T[i] <= S) continue;
+    while (t < T[i]) {
+      acc += P(t);
+      t += f;
+    }
+    out(i, acc - float(t - T[i]) / float(f) * P(t));
+  }
+  // The times before S, from the nearest down.
+  t = S;
+  acc = initial;
+  for (int64_t i = 0; i < count; ++i) {
+    if (T[i] >= S) {
+      if (T[i] == S) out(i, initial);
+      continue;
+    }
+    while (t >= T[i]) {
+      acc -= P(t);
+      t -= f;
+    }
+    out(i, acc + float(T[i] - t) / float(f) * P(t));
+  }
 }
 
 IOResult MultiBlock::saveLayout(ISave* isave) {

@@ -5,6 +5,8 @@
 /// layout table and, after loading a scene with an older layout, moves every
 /// stored value into fresh blocks by id.
 
+#include <functional>
+
 #include "frame/MBBlockDesc.h"
 #include "frame/TypedRefList.h"
 #include "host/paramblock.h"
@@ -89,6 +91,12 @@ class MultiBlock : public PostLoadCallback {
   /// Time integral of a float parameter given per frame, from S to T,
   /// starting at `initial`.
   float IntegrateFloat(TimeValue T, TimeValue S, float initial, int id);
+  /// IntegrateFloat at each of `count` times T, which fall from the first to
+  /// the last, bit for bit: out(i, value) receives the integral at T[i]. One
+  /// walk of the frames serves them all, so a long history costs as much as
+  /// its longest integral instead of the sum of them.
+  void IntegrateFloatSeries(const TimeValue* T, int64_t count, TimeValue S, float initial, int id,
+                            const std::function<void(int64_t, float)>& out);
 
   /// The layout table and the reference list.
   IOResult saveLayout(ISave* isave);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <vector>
+
 #include "BlockOwner.h"
 #include "host/diag.h"
 #include "host/stream.h"
@@ -235,5 +238,49 @@ TEST(MultiBlock, IntegrateFloat) {
   owner->GetBlock(1)->GetController(1)->SetInterpolation(KeyInterp::Linear);
   // Samples at 0 and f (values 0 and 1); T = 1.5f stops at t = 2f (value 2).
   EXPECT_FLOAT_EQ(owner->IntegrateFloat(3 * f / 2, 0, 0, 10), 0 + 1 - 0.5f * 2);
+  owner->DeleteMe();
+}
+
+// The series gives each time's integral bit for bit, from either side of S
+// and across it, whatever the times' spacing; times that do not fall are
+// integrated one by one.
+TEST(MultiBlock, IntegrateFloatSeriesMatchesEachIntegral) {
+  auto* owner = new BlockOwner(newLayout, 2, 4, 2);
+  const int f = GetTicksPerFrame();
+  SetAnimateOn(true);
+  owner->SetPBValue(10, -50 * f, 0.37f);
+  owner->SetPBValue(10, 0, -1.3f);
+  owner->SetPBValue(10, 40 * f, 2.9f);
+  SetAnimateOn(false);
+  struct Case {
+    TimeValue first, spacing, S;
+    float initial;
+    int count;
+  };
+  const Case cases[] = {
+      {60 * f, -f, 0, 0, 130},            // whole frames, across S
+      {60 * f + 7, -f, -3 * f + 1, 13.5f, 130},
+      {10 * f, -37, 0, 0.1f, 200},        // less than a frame apart
+      {-5 * f, -3 * f, 0, 2, 40},         // all below S
+      {90 * f, -f / 2, -32000, 300, 40},  // all above S
+      {20 * f, 0, 20 * f, 7, 3},          // equal times, equal to S
+      {-100 * f, 5 * f, 0, 1, 30},        // rising: one by one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("first " + std::to_string(c.first) + " spacing " + std::to_string(c.spacing));
+    std::vector<TimeValue> T;
+    for (int i = 0; i < c.count; ++i) T.push_back(c.first + i * c.spacing);
+    std::vector<float> got(T.size(), -12345.0f);
+    std::vector<int> calls(T.size(), 0);
+    owner->IntegrateFloatSeries(T.data(), int64_t(T.size()), c.S, c.initial, 10, [&](int64_t i, float v) {
+      got[size_t(i)] = v;
+      ++calls[size_t(i)];
+    });
+    for (size_t i = 0; i < T.size(); ++i) {
+      EXPECT_EQ(calls[i], 1) << T[i];
+      EXPECT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(owner->IntegrateFloat(T[i], c.S, c.initial, 10)))
+          << T[i];
+    }
+  }
   owner->DeleteMe();
 }

@@ -1,6 +1,7 @@
 #include "flames/emitters/FlameEmitter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "flames/emitters/BusyScope.h"
@@ -70,6 +71,12 @@ void SizeTable::clear() {
   cumLow.clear();
   cumHigh.clear();
   total = 0;
+}
+
+float sizeOf(const Point3& v) {
+  const float length = v.Length();
+  if (std::isfinite(length) || !std::isfinite(v.x + v.y + v.z)) return length;
+  return float(std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z));
 }
 
 void SizeTable::add(float size) {

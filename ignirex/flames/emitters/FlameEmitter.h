@@ -84,6 +84,10 @@ FlameEmitter* createEmitter(INode* node, TimeValue t, int* busyCounter, int useO
 inline void storeIndex(float& slot, int32_t index) { slot = std::bit_cast<float>(index); }
 inline int32_t loadIndex(float slot) { return std::bit_cast<int32_t>(slot); }
 
+/// The length of v as a size: where the float squares overflow (an object
+/// of 1e20 units), in double, so that huge objects keep a finite size.
+float sizeOf(const Point3& v);
+
 /// Running totals of areas or lengths, for picking an entry in proportion to its size.
 struct SizeTable {
   std::vector<float> cumLow, cumHigh;

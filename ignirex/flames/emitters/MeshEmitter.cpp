@@ -31,7 +31,7 @@ void MeshEmitter::build(const ObjectState&, INode* n, TimeValue t, int* busy, in
 
   const int nf = refMesh_.getNumFaces();
   for (int f = 0; f < nf; ++f) {
-    area_.add(MeshSurface::doubledArea(refMesh_, f).Length());
+    area_.add(sizeOf(MeshSurface::doubledArea(refMesh_, f)));
     progressStep(progress, 2.0f / float(nf));
   }
 }

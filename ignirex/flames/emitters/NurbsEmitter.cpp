@@ -88,7 +88,7 @@ void NurbsEmitter::build(const ObjectState&, INode* n, TimeValue t, int* busy, i
   // The material id of each triangle names its surface record.
   for (int f = 0; f < refMesh.getNumFaces(); ++f) {
     const int r = refMesh.faces[size_t(f)].getMatID();
-    if (r < int(records_.size())) records_[size_t(r)].area += MeshSurface::doubledArea(refMesh, f).Length();
+    if (r < int(records_.size())) records_[size_t(r)].area += sizeOf(MeshSurface::doubledArea(refMesh, f));
   }
   for (const SurfaceRecord& r : records_) area_.add(r.area);
   progressStep(progress, 2);

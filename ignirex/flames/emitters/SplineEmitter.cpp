@@ -65,7 +65,7 @@ void SplineEmitter::build(const ObjectState&, INode* n, TimeValue t, int* busy, 
     s.p = s.p * toObject;
     s.q = s.q * toObject;
   }
-  for (const Segment& s : reference_) length_.add((s.q - s.p).Length());
+  for (const Segment& s : reference_) length_.add(sizeOf(s.q - s.p));
   progressStep(progress, 50);
 }
 

@@ -1,0 +1,38 @@
+#include "fire/BuildMemory.h"
+
+#include "fire/Fire.h"
+#include "host/memory_budget.h"
+#include "render/RayCasters.h"
+
+namespace {
+// Each shading thread may hold a scanline row and a pooled hit list, and
+// one more row waits to be handed down: every one of them can reach every
+// segment (a candidate, an active entry, a hit and a mark) and every instance.
+constexpr uint64_t kScratchPerSegment = 2 * sizeof(void*) + 2 * sizeof(float) + sizeof(SegmentHits::Hit) + 8;
+constexpr uint64_t kScratchPerInstance = sizeof(SegmentHits::InstanceSlot);
+
+uint64_t scratchCopies(int threads) { return uint64_t(threads > 0 ? threads : 1) + 2; }
+}  // namespace
+
+uint64_t FlameBytes(int64_t points, bool traced, bool render, int threads) {
+  const uint64_t n = uint64_t(points > 0 ? points : 1);
+  uint64_t perPoint = sizeof(float) * 3 + sizeof(Point3) * 2 + sizeof(Point3) + sizeof(FlameEmitter*) +
+                      sizeof(Point3);  // map value, alpha, surface factor; normal, surface point; points; object; copy
+  if (traced) perPoint += sizeof(Point3);
+  uint64_t perFlame = sizeof(FlameRecord) + sizeof(Point3*) + sizeof(Point3) + sizeof(LiveInterval);
+  if (render) {
+    perPoint += sizeof(FlameSegment) + kScratchPerSegment * scratchCopies(threads);
+    perFlame += sizeof(FlameInstance) + kScratchPerInstance * scratchCopies(threads);
+  }
+  return SaturatingAdd(perFlame, SaturatingMul(n, perPoint));
+}
+
+uint64_t SegmentBytes(int64_t segments, int64_t instances, int threads) {
+  const uint64_t s = uint64_t(segments > 0 ? segments : 0), i = uint64_t(instances > 0 ? instances : 0);
+  const uint64_t perSegment = sizeof(FlameSegment) + kScratchPerSegment * scratchCopies(threads);
+  return SaturatingAdd(SaturatingMul(s, perSegment), SaturatingMul(i, kScratchPerInstance * scratchCopies(threads)));
+}
+
+std::string FirePlace(Fire& fire) {
+  return fire.GetInstanceName().empty() ? fire.GetName() : fire.GetInstanceName();
+}

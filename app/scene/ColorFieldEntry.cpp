@@ -15,7 +15,8 @@
 namespace {
 
 IFirePalettes* PalettesOf(ReferenceTarget* effect) {
-  return effect ? static_cast<IFirePalettes*>(effect->GetInterface(FIRE_PALETTES_INTERFACE)) : nullptr;
+  return effect ? static_cast<IFirePalettes*>(effect->GetInterface(FIRE_PALETTES_INTERFACE))
+                : nullptr;
 }
 
 // One knot as read, and the value its messages stand at.
@@ -26,25 +27,29 @@ struct ReadKnot {
 
 // The checks both forms share: how many knots, each position within 0 to 1,
 // and positions that never go down.
-void CheckKnots(const std::string& palette, const std::vector<ReadKnot>& knots, const JsonAt& whole) {
+void CheckKnots(const std::string& palette, const std::vector<ReadKnot>& knots,
+                const JsonAt& whole) {
   if (knots.size() < size_t(FIRE_PALETTE_MIN_KNOTS))
-    whole.Fail(fmt::format("'{}' has {} knot{}; a palette needs at least {} (with fewer it gives black)",
-                           palette, knots.size(), knots.size() == 1 ? "" : "s", FIRE_PALETTE_MIN_KNOTS));
+    whole.Fail(
+        fmt::format("'{}' has {} knot{}; a palette needs at least {} (with fewer it gives black)",
+                    palette, knots.size(), knots.size() == 1 ? "" : "s", FIRE_PALETTE_MIN_KNOTS));
   for (size_t k = 0; k < knots.size(); ++k) {
     const float p = knots[k].knot.position;
     if (!(p >= 0.0f && p <= 1.0f))
-      knots[k].at.Fail(fmt::format("knot {} of '{}' is at {:g}, outside 0 to 1", k + 1, palette, p));
+      knots[k].at.Fail(
+          fmt::format("knot {} of '{}' is at {:g}, outside 0 to 1", k + 1, palette, p));
     if (k > 0 && p < knots[k - 1].knot.position)
-      knots[k].at.Fail(fmt::format("knot {} of '{}' is at {:g}, below knot {} at {:g} (knots go in order of "
-                                   "position)",
-                                   k + 1, palette, p, k, knots[k - 1].knot.position));
+      knots[k].at.Fail(
+          fmt::format("knot {} of '{}' is at {:g}, below knot {} at {:g} (knots go in order of "
+                      "position)",
+                      k + 1, palette, p, k, knots[k - 1].knot.position));
   }
 }
 
 void CheckCount(const std::string& palette, double count, const JsonAt& at) {
   if (count > SCENE_PALETTE_MAX_KNOTS)
-    at.Fail(fmt::format("'{}' has {:g} knots, more than a palette of a scene file holds ({})", palette, count,
-                        SCENE_PALETTE_MAX_KNOTS));
+    at.Fail(fmt::format("'{}' has {:g} knots, more than a palette of a scene file holds ({})",
+                        palette, count, SCENE_PALETTE_MAX_KNOTS));
 }
 
 // [[position, [r, g, b]], ...]
@@ -117,18 +122,22 @@ void LoadColorFieldEntry(ReferenceTarget* effect, const JsonAt& field, const std
   field.CheckKeys(keys, "the color field of " + label);
   for (const auto& [key, value] : field.Members()) {
     if (key == "mode") {
-      const std::vector<std::string> modes(std::begin(FIRE_FIELD_MODE_NAMES), std::end(FIRE_FIELD_MODE_NAMES));
+      const std::vector<std::string> modes(std::begin(FIRE_FIELD_MODE_NAMES),
+                                           std::end(FIRE_FIELD_MODE_NAMES));
       palettes->setFieldMode(ReadChoice(value, modes, "mode", "the color field of " + label));
       continue;
     }
     if (!value.json().is_array() && !value.json().is_string())
-      value.Expected("knots [[position, [r, g, b]], ...] or the text form \"N (position r g b) ...\"");
-    const std::vector<ReadKnot> read = value.json().is_string() ? ReadKnotText(key, value) : ReadKnotList(key, value);
+      value.Expected(
+          "knots [[position, [r, g, b]], ...] or the text form \"N (position r g b) ...\"");
+    const std::vector<ReadKnot> read =
+        value.json().is_string() ? ReadKnotText(key, value) : ReadKnotList(key, value);
     CheckKnots(key, read, value);
     std::vector<PaletteKnot> knots;
     for (const ReadKnot& r : read) knots.push_back(r.knot);
-    const int index = int(std::find(std::begin(FIRE_PALETTE_NAMES), std::end(FIRE_PALETTE_NAMES), key) -
-                          std::begin(FIRE_PALETTE_NAMES));
+    const int index =
+        int(std::find(std::begin(FIRE_PALETTE_NAMES), std::end(FIRE_PALETTE_NAMES), key) -
+            std::begin(FIRE_PALETTE_NAMES));
     if (!palettes->setPaletteKnots(index, knots))
       value.Fail("the knots of '" + key + "' of " + label + " could not be made");
   }
@@ -137,8 +146,8 @@ void LoadColorFieldEntry(ReferenceTarget* effect, const JsonAt& field, const std
 std::string KnotsText(const std::vector<PaletteKnot>& knots) {
   std::string s = "[";
   for (size_t k = 0; k < knots.size(); ++k)
-    s += fmt::format("{}[{:g}, [{:g}, {:g}, {:g}]]", k == 0 ? "" : ", ", knots[k].position, knots[k].r,
-                     knots[k].g, knots[k].b);
+    s += fmt::format("{}[{:g}, [{:g}, {:g}, {:g}]]", k == 0 ? "" : ", ", knots[k].position,
+                     knots[k].r, knots[k].g, knots[k].b);
   return s + "]";
 }
 

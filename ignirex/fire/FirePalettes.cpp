@@ -23,8 +23,9 @@ bool Fire::setPaletteKnots(int i, const std::vector<PaletteKnot>& given) {
   cPal* pal = colorField_ ? colorField_->palette(i) : nullptr;
   if (!pal) return false;
   std::vector<PaletteKnot> knots = given;
-  std::stable_sort(knots.begin(), knots.end(),
-                   [](const PaletteKnot& a, const PaletteKnot& b) { return a.position < b.position; });
+  std::stable_sort(knots.begin(), knots.end(), [](const PaletteKnot& a, const PaletteKnot& b) {
+    return a.position < b.position;
+  });
   // The count first, so that a knot that cannot be made leaves the palette
   // as it was; then every knot's values, as constants.
   const int before = pal->knotCount();

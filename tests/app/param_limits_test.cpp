@@ -49,7 +49,8 @@ double ValueOf(Animatable* object, const std::string& name, TimeValue t) {
 // A fire whose "params" are `params`; `read` is the parameter looked at after
 // the load, at frame `frame`.
 Outcome LoadFire(const std::string& params, const std::string& read, double frame = 0) {
-  const std::string text = "{\"environment\": [{\"class\": \"Tarvo Ignirex\",\n  \"params\": " + params + "}]}";
+  const std::string text =
+      "{\"environment\": [{\"class\": \"Tarvo Ignirex\",\n  \"params\": " + params + "}]}";
   Outcome out;
   try {
     const LoadedScene s = LoadSceneText(text, "t.json", "");
@@ -74,7 +75,8 @@ TEST(ParamLimits, ChoicesByNameOrNumber) {
       {R"({"Color fractal type": "Plasmatic"})", "Color fractal type", 1, nullptr},
       {R"({"Color fractal type": "plasmatic"})", "Color fractal type", 1, nullptr},
       {R"({"Color fractal type": 1})", "Color fractal type", 1, nullptr},
-      {R"x({"Raytracing detection": "None (always raytrace)"})x", "Raytracing detection", 1, nullptr},
+      {R"x({"Raytracing detection": "None (always raytrace)"})x", "Raytracing detection", 1,
+       nullptr},
       {R"({"Sub/Add color": "Subtracted", "Update type": "Automatic update"})", "Update type", 1,
        nullptr},
       {R"({"Color fractal type": "Plasma"})", nullptr, 0,
@@ -168,12 +170,14 @@ TEST(ParamLimits, DescribedBlocksGiveRangesAndCaptions) {
             "t.json:2:67: 'Nth flame' of Ignirex Light is 0, outside its range 1 to 1000000 (kept: "
             "values from files are not limited)");
   try {
-    LoadSceneText(R"({"nodes": [{"name": "L", "object": {"class": "Ignirex Light", "source": 2}}]})",
-                  "t.json", "");
+    LoadSceneText(
+        R"({"nodes": [{"name": "L", "object": {"class": "Ignirex Light", "source": 2}}]})",
+        "t.json", "");
     ADD_FAILURE() << "loaded";
   } catch (const SceneError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "t.json:1:73: 'source' of Ignirex Light has no choice 2 (it takes 0 (\"Assigned\") or "
-              "1 (\"Atmospheric\"))");
+    EXPECT_EQ(
+        std::string(e.what()),
+        "t.json:1:73: 'source' of Ignirex Light has no choice 2 (it takes 0 (\"Assigned\") or "
+        "1 (\"Atmospheric\"))");
   }
 }

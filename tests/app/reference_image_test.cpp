@@ -2,11 +2,10 @@
 // by channel within a tolerance just above float noise. On a mismatch the
 // render and an image of the difference are written beside the test output;
 // a change that is meant is stored with scripts/regenerate-references.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
-#include <fmt/format.h>
 
 #include "SceneTestSession.h"
 #include "app/reference/ReferenceRender.h"
@@ -35,9 +34,10 @@ TEST(ReferenceImages, EveryViewRendersAsItsReference) {
     for (int c = 0; c < 4; ++c) {
       const ChannelDifference& f = found[size_t(c)];
       if (f.outside == 0) continue;
-      report += fmt::format("\n  {}: {} of {} pixels differ; the largest, {:g}, at ({}, {}): {:g} instead of {:g}",
-                            REFERENCE_CHANNELS[c], f.outside, reference.width * reference.height, f.largest,
-                            f.x, f.y, f.value, f.reference);
+      report += fmt::format(
+          "\n  {}: {} of {} pixels differ; the largest, {:g}, at ({}, {}): {:g} instead of {:g}",
+          REFERENCE_CHANNELS[c], f.outside, reference.width * reference.height, f.largest, f.x, f.y,
+          f.value, f.reference);
     }
     if (report.empty()) continue;
     fs::create_directories(output);
@@ -45,10 +45,12 @@ TEST(ReferenceImages, EveryViewRendersAsItsReference) {
     const std::string diff = (output / (std::string(view.name) + ".diff.exr")).string();
     EXPECT_TRUE(WriteRgbaExr(image, rendered, error)) << error;
     EXPECT_TRUE(WriteRgbaExr(difference, diff, error)) << error;
-    ADD_FAILURE() << view.name << " does not render as its reference (tolerance " << REFERENCE_ABSOLUTE_TOLERANCE
-                  << " + " << REFERENCE_RELATIVE_TOLERANCE << " x the reference):" << report
-                  << "\n  the render: " << rendered << "\n  the difference: " << diff
-                  << "\n  a change that is meant: look at it, then scripts/regenerate-references";
+    ADD_FAILURE()
+        << view.name
+        << fmt::format(" does not render as its reference (tolerance {:g} + {:g} x the reference):",
+                       REFERENCE_ABSOLUTE_TOLERANCE, REFERENCE_RELATIVE_TOLERANCE)
+        << report << "\n  the render: " << rendered << "\n  the difference: " << diff
+        << "\n  a change that is meant: look at it, then scripts/regenerate-references";
   }
 }
 
@@ -58,18 +60,12 @@ TEST(ReferenceImages, ToleranceIsJustAboveFloatNoise) {
     float value, reference;
     bool within;
   } cases[] = {
-      {1.0f, 1.0f, true},
-      {1.0f + 1e-6f, 1.0f, true},
-      {1.00015f, 1.0f, true},
-      {1.0003f, 1.0f, false},
-      {0.8f, 1.0f, false},  // a fire 20 % dimmer
-      {0.0f, 5e-5f, true},
-      {0.0f, 2e-4f, false},
-      {INFINITY, INFINITY, true},
-      {1.0f, INFINITY, false},
-      {NAN, 1.0f, false},
-      {1.0f, NAN, false},
+      {1.0f, 1.0f, true},      {1.0f + 1e-6f, 1.0f, true}, {1.00015f, 1.0f, true},
+      {1.0003f, 1.0f, false},  {0.8f, 1.0f, false},  // a fire 20 % dimmer
+      {0.0f, 5e-5f, true},     {0.0f, 2e-4f, false},       {INFINITY, INFINITY, true},
+      {1.0f, INFINITY, false}, {NAN, 1.0f, false},         {1.0f, NAN, false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(WithinTolerance(c.value, c.reference), c.within) << c.value << " against " << c.reference;
+    EXPECT_EQ(WithinTolerance(c.value, c.reference), c.within)
+        << c.value << " against " << c.reference;
 }

@@ -40,7 +40,8 @@ RgbaImage RenderReferenceView(const ReferenceView& view, const std::string& fold
   RgbaImage image;
   image.width = bitmap.Width();
   image.height = bitmap.Height();
-  for (const RGBA& p : bitmap.Pixels()) image.pixels.insert(image.pixels.end(), {p.r, p.g, p.b, p.a});
+  for (const RGBA& p : bitmap.Pixels())
+    image.pixels.insert(image.pixels.end(), {p.r, p.g, p.b, p.a});
   return image;
 }
 
@@ -50,8 +51,8 @@ bool WriteRgbaExr(const RgbaImage& image, const std::string& path, std::string& 
   spec.channelnames.assign(std::begin(REFERENCE_CHANNELS), std::end(REFERENCE_CHANNELS));
   spec.alpha_channel = 3;
   spec.attribute("compression", "zip");
-  if (!out || !out->open(path, spec) || !out->write_image(OIIO::TypeDesc::FLOAT, image.pixels.data()) ||
-      !out->close()) {
+  if (!out || !out->open(path, spec) ||
+      !out->write_image(OIIO::TypeDesc::FLOAT, image.pixels.data()) || !out->close()) {
     error = out ? out->geterror() : OIIO::geterror();
     return false;
   }

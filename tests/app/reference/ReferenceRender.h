@@ -57,9 +57,9 @@ inline bool WithinTolerance(float value, float reference) {
 
 /// What a comparison found, channel by channel.
 struct ChannelDifference {
-  int outside = 0;       ///< pixels past the tolerance
-  float largest = 0;     ///< the largest difference
-  int x = 0, y = 0;      ///< where it is
+  int outside = 0;    ///< pixels past the tolerance
+  float largest = 0;  ///< the largest difference
+  int x = 0, y = 0;   ///< where it is
   float value = 0, reference = 0;
 };
 /// Compares two images of one size; `difference` receives |image - reference|.

@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
   setenv("IGNIREX_PLUGIN_PATH", IGNIREX_PLUGIN_DIR, 0);
   const std::string folder = argc > 1 ? argv[1] : IGNIREX_REFERENCE_DIR;
   Session session;
-  for (const std::string& e : session.loadErrors()) fmt::print(stderr, "regenerate_references: {}\n", e);
+  for (const std::string& e : session.loadErrors())
+    fmt::print(stderr, "regenerate_references: {}\n", e);
   int status = 0;
   for (const ReferenceView& view : ReferenceViews()) {
     const std::string path = folder + "/" + view.name + ".exr";
@@ -35,8 +36,9 @@ int main(int argc, char** argv) {
       for (int c = 0; c < 4; ++c)
         if (found[size_t(c)].largest > 0)
           moved = (moved == "unchanged" ? "" : moved + ", ") +
-                  fmt::format("{} moved by up to {:g} ({} pixels past the tolerance)", REFERENCE_CHANNELS[c],
-                              found[size_t(c)].largest, found[size_t(c)].outside);
+                  fmt::format("{} moved by up to {:g} ({} pixels past the tolerance)",
+                              REFERENCE_CHANNELS[c], found[size_t(c)].largest,
+                              found[size_t(c)].outside);
     }
     if (!WriteRgbaExr(image, path, error)) {
       fmt::print(stderr, "{}: cannot write {}: {}\n", view.name, path, error);

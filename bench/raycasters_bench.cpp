@@ -16,6 +16,7 @@
 #include "host/renderer.h"
 #include "render/BruteForceCaster.h"
 #include "render/ScanlineCaster.h"
+#include "render/ThreadHits.h"
 #include "render/SubdivTree.h"
 
 namespace {
@@ -146,7 +147,7 @@ void BM_Scanline(benchmark::State& state) {
     caster.cameraChanged(&s.gc);
     state.ResumeTiming();
     shadeImage(caster, s, [&](SegmentHits* h) {
-      candidates += double(static_cast<ScanlineRow*>(h)->active.size());
+      candidates += double(static_cast<ThreadHits*>(h)->candidates);
       hits += h->count;
     });
   }
@@ -164,7 +165,7 @@ void BM_SubdivTree(benchmark::State& state) {
   double candidates = 0, hits = 0;
   for (auto _ : state)
     shadeImage(caster, s, [&](SegmentHits* h) {
-      candidates += static_cast<PooledHits*>(h)->candidates;
+      candidates += static_cast<ThreadHits*>(h)->candidates;
       hits += h->count;
     });
   report(state, candidates, hits);

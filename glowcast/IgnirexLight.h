@@ -4,6 +4,7 @@
 /// type, its list of fires and its list of shadow-casting effects, and the
 /// sublights of the last render time.
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -107,8 +108,10 @@ class IgnirexLight : public LightObject, public IEffectLists {
   // The sublight set, replaced as a whole under sublightLock.
   std::mutex sublightLock;
   std::vector<LightPoint> sublights;
-  /// When the sublights' colours were computed; SUBLIGHTS_NEVER_COLOURED when stale.
-  TimeValue colourTime = SUBLIGHTS_NEVER_COLOURED;
+  /// When the sublights' colours were computed; SUBLIGHTS_NEVER_COLOURED when
+  /// stale. Stored after the colours, so a shading thread that reads the
+  /// current time also sees them.
+  std::atomic<TimeValue> colourTime{SUBLIGHTS_NEVER_COLOURED};
   void markColoursStale() { colourTime = SUBLIGHTS_NEVER_COLOURED; }
 
   // IEffectLists: "Light atmospherics" (fires only) and "Shadow atmospherics".

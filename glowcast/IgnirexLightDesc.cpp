@@ -105,8 +105,6 @@ int IgnirexLightDesc::Update(TimeValue t, RenderGlobalContext* rgc, bool shadows
     light_->sublights = std::move(build.points);
   }
   createShadowGenerators();
-  std::lock_guard guard(lock_);
-  pool_.clear();
   return 1;
 }
 
@@ -164,7 +162,7 @@ bool IgnirexLightDesc::colourSublights(ShadeContext& sc, TimeValue t) {
     s.color = avg;
     s.active = (avg.r + avg.g + avg.b) / 3 >= 1e-6f;
   }
-  light_->colourTime = t;
+  light_->colourTime.store(t, std::memory_order_release);
   return true;
 }
 
@@ -196,21 +194,12 @@ bool IgnirexLightDesc::Illuminate(ShadeContext& sc, const Point3& normal, Color&
   lastDraws = 0;
   const LightParamCache& p = light_->params();
   if (!p.on) return false;
-  IlluminateSlot* slot = nullptr;
-  {
+  // The frame's first shading point colours the sublights; the others wait
+  // for it, and after it take no lock.
+  if (light_->colourTime.load(std::memory_order_acquire) != lastUpdate_) {
     std::lock_guard guard(lock_);
-    if (light_->colourTime != lastUpdate_ && !colourSublights(sc, lastUpdate_)) return false;
-    for (auto& s : pool_)
-      if (!s->busy) {
-        slot = s.get();
-        break;
-      }
-    if (!slot) {
-      pool_.push_back(std::make_unique<IlluminateSlot>());
-      slot = pool_.back().get();
-      slot->permutation.resize(light_->sublights.size());
-    }
-    slot->busy = true;
+    if (light_->colourTime.load(std::memory_order_relaxed) != lastUpdate_ && !colourSublights(sc, lastUpdate_))
+      return false;
   }
 
   const std::vector<LightPoint>& lights = light_->sublights;
@@ -218,7 +207,9 @@ bool IgnirexLightDesc::Illuminate(ShadeContext& sc, const Point3& normal, Color&
   const Point3 Nw = sc.VectorTo(normal, REF_WORLD).Normalize();
   const int N = int(lights.size());
   const int m = int(std::floor((1.0f - p.dither) * float(N)));
-  std::vector<int>& perm = slot->permutation;
+  // The sublights' order for this point, in a buffer of the thread's own.
+  thread_local std::vector<int> perm;
+  perm.resize(size_t(N));
   for (int q = 0; q < N; ++q) perm[size_t(q)] = q;
   if (m > 0 && m < N) {
     SampleRandom random(SampleRandom::SeedOf(sc));
@@ -275,10 +266,6 @@ bool IgnirexLightDesc::Illuminate(ShadeContext& sc, const Point3& normal, Color&
     L = L * c0;
     const float w = c0 * float(N) / float(m);
     A = A + L * w + shadowTerm * (1 - w);
-  }
-  {
-    std::lock_guard guard(lock_);
-    slot->busy = false;
   }
   const float k = p.effectiveMultiplier;
   // A NaN from a scene's odd values becomes black, never a pixel.

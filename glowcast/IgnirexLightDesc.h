@@ -52,16 +52,10 @@ class IgnirexLightDesc : public ObjLightDesc {
   /// records t as the colours' time; false when the user cancelled.
   bool colourSublights(ShadeContext& sc, TimeValue t);
   TimeValue lastUpdateTime() const { return lastUpdate_; }
-  /// Slots the pool holds (one per thread that illuminated at once, at most).
-  size_t poolSize() const { return pool_.size(); }
   /// How many random numbers the last Illuminate on this thread drew.
   static int LastDraws();
 
  private:
-  struct IlluminateSlot {
-    bool busy = false;
-    std::vector<int> permutation;
-  };
   void createShadowGenerators();
   Color traceEmission(const ShadeContext& sc, const LightPoint& s, const Point3& pointCam) const;
   void filterThroughShadowAtmospheres(const ShadeContext& sc, const LightPoint& s, const Point3& pointCam,
@@ -70,6 +64,5 @@ class IgnirexLightDesc : public ObjLightDesc {
   IgnirexLight* light_;
   TimeValue lastUpdate_;
   RenderGlobalContext* rgc_ = nullptr;
-  std::mutex lock_;
-  std::vector<std::unique_ptr<IlluminateSlot>> pool_;
+  std::mutex lock_;  ///< the colouring of the sublights, once per frame
 };

@@ -7,17 +7,12 @@
 
 void BruteForceCaster::init(Fire*, const FlameSegment* segments, int count, const Box3&,
                             int instanceCount) {
-  std::lock_guard guard(lock_);
   segments_ = segments;
   count_ = segments ? std::max(count, 0) : 0;
   instanceCount_ = std::max(instanceCount, 0);
-  pool_.reset(count_, instanceCount_);
 }
 
-void BruteForceCaster::releaseData() {
-  std::lock_guard guard(lock_);
-  pool_.reset(count_, instanceCount_);
-}
+void BruteForceCaster::releaseData() {}
 
 SegmentHits* BruteForceCaster::getHits(ShadeContext& sc, const Point3& p0, const Point3& p1) {
   const Point3 origin = sc.PointTo(p0, REF_WORLD);
@@ -25,18 +20,14 @@ SegmentHits* BruteForceCaster::getHits(ShadeContext& sc, const Point3& p0, const
 }
 
 SegmentHits* BruteForceCaster::query(const Point3& origin, const Point3& dir) {
-  PooledHits* h;
-  {
-    std::lock_guard guard(lock_);
-    h = pool_.acquireLocked();
-  }
-  h->origin = origin;
-  h->dir = dir;
-  h->startRay();
-  h->candidates = count_;
+  ThreadHits& h = AcquireThreadHits();
+  h.origin = origin;
+  h.dir = dir;
+  h.startRay(count_, instanceCount_);
+  h.candidates = count_;
   const CapsuleProbe probe(origin, dir);
   for (int i = 0; i < count_; ++i)
-    if (probe.meets(segments_[i])) h->hits[size_t(h->count++)] = {&segments_[i], 0, 0, 0};
-  h->collect();
-  return h;
+    if (probe.meets(segments_[i])) h.hits[size_t(h.count++)] = {&segments_[i], 0, 0, 0};
+  h.collect();
+  return &h;
 }

@@ -2,14 +2,12 @@
 /// \file The reference caster: every segment is a candidate for every ray.
 /// Slow, and simple enough to check the two real casters against.
 
-#include <mutex>
-
-#include "render/HitListPool.h"
+#include "render/ThreadHits.h"
 #include "render/RayCasters.h"
 
 class BruteForceCaster : public RayCaster {
  public:
-  BruteForceCaster() : pool_(lock_) {}
+  BruteForceCaster() = default;
   BruteForceCaster(const BruteForceCaster&) = delete;
   BruteForceCaster& operator=(const BruteForceCaster&) = delete;
 
@@ -27,6 +25,4 @@ class BruteForceCaster : public RayCaster {
   const FlameSegment* segments_ = nullptr;
   int count_ = 0;
   int instanceCount_ = 0;
-  std::mutex lock_;
-  HitListPool pool_;
 };

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "fire/Fire.h"
 #include "host/render.h"
 #include "render/RayCapsule.h"
+#include "render/ThreadHits.h"
 
 namespace {
 /// Screen value of a box corner that cannot be projected (behind the camera).
@@ -146,37 +148,48 @@ void rowSpan(const FlameSegment& s, int y, const RenderGlobalContext& view, floa
 }
 }  // namespace
 
-void ScanlineRow::freeArrays() {
+void ScanlineRow::free() {
   freeVector(candidates);
   freeVector(active);
-  freeVector(hits);
-  freeVector(perInstance);
-  count = 0;
+  built = false;
 }
 
-void ScanlineRow::release() {
-  std::lock_guard guard(caster_->lock_);
-  if (state == ROW_FINISHED) {
-    state = ROW_RELEASED;
-    // The next row has taken the candidates: nothing needs this row any more.
-    if (inherited) {
-      freeArrays();
-      built = false;
+class ScanlineCaster::Serving {
+ public:
+  Serving(ScanlineCaster& caster, int y) : rays_(caster.stripes_[unsigned(y) % STRIPES].rays) {
+    for (;;) {
+      // Counted first, then the check: a writer that closes after the count
+      // waits for it, and one that closed before it is seen here.
+      rays_.fetch_add(1, std::memory_order_seq_cst);
+      if (!caster.closed_.load(std::memory_order_seq_cst)) return;
+      rays_.fetch_sub(1, std::memory_order_release);
+      std::lock_guard wait(caster.lock_);  // until the writer is done
     }
   }
-  if (--caster_->raysInFlight_ == 0) caster_->idle_.notify_all();
+  ~Serving() { rays_.fetch_sub(1, std::memory_order_release); }
+  Serving(const Serving&) = delete;
+  Serving& operator=(const Serving&) = delete;
+
+ private:
+  std::atomic<int>& rays_;
+};
+
+void ScanlineCaster::quiesce() {
+  closed_.store(true, std::memory_order_seq_cst);
+  for (Stripe& s : stripes_)
+    while (s.rays.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
 }
 
-void ScanlineCaster::discardRows(std::unique_lock<std::mutex>& held) {
-  idle_.wait(held, [this] { return raysInFlight_ == 0; });
+void ScanlineCaster::discardRows() {
   rows_.reset();
   rowCount_ = 0;
 }
 
 void ScanlineCaster::init(Fire* fire, const FlameSegment* segments, int count, const Box3&,
                           int instanceCount) {
-  std::unique_lock held(lock_);
-  discardRows(held);
+  std::lock_guard held(lock_);
+  quiesce();
+  discardRows();
   // The screen fields of the segments are this caster's to fill.
   segments_ = const_cast<FlameSegment*>(segments);
   count_ = segments ? std::max(count, 0) : 0;
@@ -184,13 +197,20 @@ void ScanlineCaster::init(Fire* fire, const FlameSegment* segments, int count, c
   fire_ = fire;
   detection_ = fire ? fire->frameParams().raytracingDetection : 0;
   byYMin_.clear();
+  bandStart_.clear();
+  bandEntries_.clear();
   width_ = 0;
+  closed_.store(false, std::memory_order_release);
 }
 
 void ScanlineCaster::releaseData() {
-  std::unique_lock held(lock_);
-  discardRows(held);
+  std::lock_guard held(lock_);
+  quiesce();
+  discardRows();
   freeVector(byYMin_);
+  freeVector(bandStart_);
+  freeVector(bandEntries_);
+  closed_.store(false, std::memory_order_release);
 }
 
 bool ScanlineCaster::project(FlameSegment& s, const RenderGlobalContext& rc) const {
@@ -235,59 +255,57 @@ bool ScanlineCaster::project(FlameSegment& s, const RenderGlobalContext& rc) con
 }
 
 void ScanlineCaster::cameraChanged(RenderGlobalContext* rc) {
-  std::unique_lock held(lock_);
-  discardRows(held);
-  if (!rc || rc->devWidth <= 0 || rc->devHeight <= 0) return;
-  width_ = rc->devWidth;
-  view_ = *rc;
-  byYMin_.clear();
-  for (int i = 0; i < count_; ++i)
-    if (project(segments_[i], *rc)) byYMin_.push_back(&segments_[i]);
-  std::sort(byYMin_.begin(), byYMin_.end(), [](const FlameSegment* a, const FlameSegment* b) {
-    return a->yMin < b->yMin || (a->yMin == b->yMin && a < b);
-  });
-  rows_ = std::make_unique<ScanlineRow[]>(size_t(rc->devHeight));
-  rowCount_ = rc->devHeight;
-  for (int y = 0; y < rowCount_; ++y) rows_[y].caster_ = this;
+  std::lock_guard held(lock_);
+  quiesce();
+  discardRows();
+  if (rc && rc->devWidth > 0 && rc->devHeight > 0) {
+    width_ = rc->devWidth;
+    view_ = *rc;
+    byYMin_.clear();
+    for (int i = 0; i < count_; ++i)
+      if (project(segments_[i], *rc)) byYMin_.push_back(&segments_[i]);
+    std::sort(byYMin_.begin(), byYMin_.end(), [](const FlameSegment* a, const FlameSegment* b) {
+      return a->yMin < b->yMin || (a->yMin == b->yMin && a < b);
+    });
+    // Row y takes a segment when floor(yMin) <= y <= yMax: the rows from
+    // floor(yMin) to floor(yMax), as bands.
+    const int bands = (rc->devHeight + BAND_ROWS - 1) / BAND_ROWS;
+    auto band = [bands](float y) {
+      return int(std::clamp(std::floor(double(y)) / BAND_ROWS, 0.0, double(bands - 1)));
+    };
+    bandStart_.assign(size_t(bands) + 1, 0);
+    for (const FlameSegment* s : byYMin_)
+      for (int b = band(s->yMin), last = band(s->yMax); b <= last; ++b) ++bandStart_[size_t(b) + 1];
+    for (int b = 0; b < bands; ++b) bandStart_[size_t(b) + 1] += bandStart_[size_t(b)];
+    bandEntries_.resize(size_t(bandStart_.back()));
+    std::vector<int> fill(bandStart_.begin(), bandStart_.end() - 1);
+    for (const FlameSegment* s : byYMin_)
+      for (int b = band(s->yMin), last = band(s->yMax); b <= last; ++b)
+        bandEntries_[size_t(fill[size_t(b)]++)] = s;
+    rows_ = std::make_unique<ScanlineRow[]>(size_t(rc->devHeight));
+    rowCount_ = rc->devHeight;
+  }
+  closed_.store(false, std::memory_order_release);
 }
 
 void ScanlineCaster::buildRow(int y) {
   ScanlineRow& row = rows_[y];
-  int above = y - 1;
-  while (above >= 0 && !rows_[above].built) --above;
-  if (above >= 0) {
-    ScanlineRow& from = rows_[above];
-    row.candidates = from.candidates;
-    row.next = from.next;
-    from.inherited = true;
-    if (from.state == ROW_RELEASED) {
-      from.freeArrays();
-      from.built = false;
-    }
-  } else {
-    row.candidates.clear();
-    row.next = 0;
+  // The segments whose projection reaches into the row band [y, y + 1].
+  row.candidates.clear();
+  const int b = y / BAND_ROWS;
+  for (int i = bandStart_[size_t(b)]; i < bandStart_[size_t(b) + 1]; ++i) {
+    const FlameSegment* s = bandEntries_[size_t(i)];
+    if (std::floor(s->yMin) <= float(y) && !(s->yMax < float(y))) row.candidates.push_back({s, 0, 0});
   }
-  while (row.next < int(byYMin_.size()) && std::floor(byYMin_[size_t(row.next)]->yMin) <= float(y)) {
-    row.candidates.push_back({byYMin_[size_t(row.next)], 0, 0});
-    ++row.next;
-  }
-  std::erase_if(row.candidates, [y](const ScanlineRow::Candidate& c) { return c.segment->yMax < float(y); });
   for (ScanlineRow::Candidate& c : row.candidates) rowSpan(*c.segment, y, view_, c.xStart, c.xEnd);
   std::sort(row.candidates.begin(), row.candidates.end(),
             [](const ScanlineRow::Candidate& a, const ScanlineRow::Candidate& b) {
               return a.xStart < b.xStart || (a.xStart == b.xStart && a.segment < b.segment);
             });
-  // Every active segment is a candidate, and only those can be hit.
   row.active.clear();
   row.active.reserve(row.candidates.size());
-  row.hits.resize(row.candidates.size());
-  row.perInstance.assign(size_t(instanceCount_), SegmentHits::InstanceSlot{});
-  row.count = 0;
   row.cursor = 0;
-  row.largestX = 0;
-  row.inherited = false;
-  row.state = ROW_IN_USE;
+  row.lastX = 0;
   row.built = true;
 }
 
@@ -297,45 +315,40 @@ SegmentHits* ScanlineCaster::getHits(ShadeContext& sc, const Point3& p0, const P
   const IPoint2 pixel = sc.ScreenCoord();
   const int x = pixel.x;
   const int y = rc->fieldRender ? pixel.y / 2 : pixel.y;
-  ScanlineRow* row = nullptr;
-  {
-    std::lock_guard guard(lock_);
-    if (y < 0 || y >= rowCount_ || x < 0 || x >= width_) return nullptr;
-    row = &rows_[y];
-    if (!row->built) buildRow(y);
-    const float fx = float(x);
-    while (row->cursor < int(row->candidates.size()) &&
-           std::floor(row->candidates[size_t(row->cursor)].xStart) <= fx) {
-      const ScanlineRow::Candidate& c = row->candidates[size_t(row->cursor)];
-      row->active.push_back({c.segment, c.xEnd});
-      ++row->cursor;
-    }
-    for (size_t i = 0; i < row->active.size();) {
-      if (row->active[i].xEnd < fx) {
-        row->active[i] = row->active.back();
-        row->active.pop_back();
-      } else {
-        ++i;
-      }
-    }
-    row->largestX = std::max(row->largestX, x);
-    // Set again on every ray after the last pixel, so that a row in use is
-    // never freed by the row below.
-    if (row->largestX + 1 >= width_) row->state = ROW_FINISHED;
-    ++raysInFlight_;
+  const Serving serving(*this, y);
+  if (y < 0 || y >= rowCount_ || x < 0 || x >= width_) return nullptr;
+  ScanlineRow& row = rows_[y];
+  // A pixel left of the last one starts the row again.
+  if (!row.built || x < row.lastX) buildRow(y);
+  const float fx = float(x);
+  while (row.cursor < int(row.candidates.size()) && std::floor(row.candidates[size_t(row.cursor)].xStart) <= fx) {
+    const ScanlineRow::Candidate& c = row.candidates[size_t(row.cursor)];
+    row.active.push_back({c.segment, c.xEnd});
+    ++row.cursor;
   }
-  // The row belongs to this ray until release: only the ray's thread reads it.
-  row->origin = sc.PointTo(p0, REF_WORLD);
-  row->dir = sc.PointTo(p1, REF_WORLD) - row->origin;
-  row->count = 0;
-  const CapsuleProbe probe(row->origin, row->dir);
-  for (const ScanlineRow::Active& a : row->active)
-    if (probe.meets(*a.segment))
-      row->hits[size_t(row->count++)] = {a.segment, 0, 0, 0};
-  row->collect();
-  return row;
-}
+  for (size_t i = 0; i < row.active.size();) {
+    if (row.active[i].xEnd < fx) {
+      row.active[i] = row.active.back();
+      row.active.pop_back();
+    } else {
+      ++i;
+    }
+  }
+  row.lastX = x;
 
+  ThreadHits& h = AcquireThreadHits();
+  h.startRay(int(row.active.size()), instanceCount_);
+  h.candidates = int(row.active.size());
+  h.origin = sc.PointTo(p0, REF_WORLD);
+  h.dir = sc.PointTo(p1, REF_WORLD) - h.origin;
+  const CapsuleProbe probe(h.origin, h.dir);
+  for (const ScanlineRow::Active& a : row.active)
+    if (probe.meets(*a.segment)) h.hits[size_t(h.count++)] = {a.segment, 0, 0, 0};
+  h.collect();
+  // The row's last pixel: nothing needs its lists any more.
+  if (x + 1 >= width_) row.free();
+  return &h;
+}
 bool ScanlineCaster::canHandle(ShadeContext& sc, const Point3& p0, const Point3& p1) {
   if (detection_ == 1) return false;
   const RenderGlobalContext* rc = sc.globContext;
@@ -356,8 +369,10 @@ bool ScanlineCaster::canHandle(ShadeContext& sc, const Point3& p0, const Point3&
 }
 
 int ScanlineCaster::builtRowCount() {
-  std::lock_guard guard(lock_);
+  std::lock_guard held(lock_);
+  quiesce();
   int n = 0;
   for (int y = 0; y < rowCount_; ++y) n += rows_[y].built ? 1 : 0;
+  closed_.store(false, std::memory_order_release);
   return n;
 }

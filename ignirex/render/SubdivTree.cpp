@@ -60,7 +60,6 @@ void SubdivTree::freeTree() {
 void SubdivTree::discard() {
   freeTree();
   ready_.store(false, std::memory_order_release);
-  pool_.reset(count_, instanceCount_);
 }
 
 void SubdivTree::init(Fire* fire, const FlameSegment* segments, int count, const Box3& bounds,
@@ -174,7 +173,7 @@ bool SubdivTree::splitNode(int n, int from, std::vector<int>& nextLevel) {
   return true;
 }
 
-void SubdivTree::traverse(int n, float tMin, float tMax, PooledHits& h, const CapsuleProbe& probe,
+void SubdivTree::traverse(int n, float tMin, float tMax, ThreadHits& h, const CapsuleProbe& probe,
                           uint32_t mark) const {
   const Node& node = nodes_.data[n];
   if (node.count > 0) {
@@ -225,20 +224,16 @@ SegmentHits* SubdivTree::getHits(ShadeContext& sc, const Point3& p0, const Point
   float sMin, sMax;
   if (!clipLine(bounds_, a, d, sMin, sMax) || sMax <= 0 || sMin > 1) return nullptr;
 
-  PooledHits* h;
-  {
-    std::lock_guard guard(lock_);
-    h = pool_.acquireLocked();
-  }
+  ThreadHits& h = AcquireThreadHits();
   // The list's ray ends where the line leaves the box: t = 1 there.
   sMax = std::min(sMax, 1.0f);
-  h->origin = a;
-  h->dir = d * sMax;
+  h.origin = a;
+  h.dir = d * sMax;
   sMin /= sMax;
-  const uint32_t mark = h->startRay();
-  traverse(0, sMin, 1, *h, CapsuleProbe(h->origin, h->dir), mark);
-  h->collect();
-  return h;
+  const uint32_t mark = h.startRay(count_, instanceCount_, count_);
+  traverse(0, sMin, 1, h, CapsuleProbe(h.origin, h.dir), mark);
+  h.collect();
+  return &h;
 }
 
 SubdivTree::BuildStats SubdivTree::buildStats() {

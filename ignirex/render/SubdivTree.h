@@ -10,20 +10,20 @@
 #include <type_traits>
 #include <vector>
 
-#include "render/HitListPool.h"
+#include "render/ThreadHits.h"
 #include "render/RayCapsule.h"
 #include "render/RayCasters.h"
 
 class SubdivTree : public RayCaster {
  public:
-  SubdivTree() : pool_(lock_) {}
+  SubdivTree() = default;
   ~SubdivTree() override = default;
   SubdivTree(const SubdivTree&) = delete;
   SubdivTree& operator=(const SubdivTree&) = delete;
 
   void init(Fire* fire, const FlameSegment* segments, int count, const Box3& bounds,
             int instanceCount) override;
-  /// The segments along the ray, from a pooled hit list; null when the ray
+  /// The segments along the ray, in a hit list of the calling thread; null when the ray
   /// misses the fire's box or the tree could not be built. The list's ray is
   /// the given one cut where it leaves the box.
   SegmentHits* getHits(ShadeContext& sc, const Point3& p0, const Point3& p1) override;
@@ -77,9 +77,9 @@ class SubdivTree : public RayCaster {
   /// false when a budget or the memory runs out.
   bool splitNode(int n, int from, std::vector<int>& nextLevel);
   void freeTree();
-  /// Drops the tree and the hit pool; the next ray builds again.
+  /// Drops the tree; the next ray builds again.
   void discard();
-  void traverse(int n, float tMin, float tMax, PooledHits& h, const CapsuleProbe& probe, uint32_t mark) const;
+  void traverse(int n, float tMin, float tMax, ThreadHits& h, const CapsuleProbe& probe, uint32_t mark) const;
 
   const FlameSegment* segments_ = nullptr;
   int count_ = 0;
@@ -97,5 +97,4 @@ class SubdivTree : public RayCaster {
   Array<Entry> entries_[3];  ///< two working arrays and the leaf array
   int64_t entryCapacity_ = 0;
   bool exhausted_ = false;
-  HitListPool pool_;
 };

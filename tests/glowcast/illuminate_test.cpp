@@ -94,7 +94,6 @@ TEST_F(IlluminateTest, DitheringDrawsAFunctionOfThePixelNotOfTheThread) {
     });
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(again, first);
-  EXPECT_LE(desc->poolSize(), 4u);
 }
 
 TEST_F(IlluminateTest, LightLimitKeepsOneSublight) {

@@ -309,7 +309,7 @@ TEST_F(CasterFixture, EmptySegmentSetGivesNoHits) {
     }
 }
 
-TEST_F(CasterFixture, FinishedRowsAreFreedOnceTheNextRowHasTheirList) {
+TEST_F(CasterFixture, FinishedRowsAreFreedAndHeldHitsStayIntact) {
   FlameSet set;
   addRandomFlames(set, 3, 200, Point3(-40, -40, 0), Point3(40, 40, 40));
   initAll(set);
@@ -327,22 +327,68 @@ TEST_F(CasterFixture, FinishedRowsAreFreedOnceTheNextRowHasTheirList) {
     want->release();
     return h;
   };
-  for (int x = 0; x < gc.devWidth; ++x) shade(x, 0)->release();
-  EXPECT_EQ(scanline.builtRowCount(), 1) << "row 0 is finished but no row has its list yet";
+  for (int x = 0; x < gc.devWidth / 2; ++x) shade(x, 0)->release();
+  EXPECT_EQ(scanline.builtRowCount(), 1) << "row 0 is half done";
+  for (int x = gc.devWidth / 2; x < gc.devWidth; ++x) shade(x, 0)->release();
+  EXPECT_EQ(scanline.builtRowCount(), 0) << "row 0 is finished";
 
-  // Row 1 takes row 0's list while row 0's last ray is still being shaded:
-  // row 0 lives until that ray is released.
+  // The last pixel again, its hits held while the thread goes on to row 1
+  // and a pixel of row 0 left of the last one: the held list stays as it was.
   SegmentHits* last = shade(gc.devWidth - 1, 0);
-  shade(0, 1)->release();
+  const int lastCount = last->count;
+  std::vector<SegmentHits::Hit> lastHits(last->hits.begin(), last->hits.begin() + lastCount);
+  for (int x = 0; x < gc.devWidth / 2; ++x) shade(x, 1)->release();
+  shade(3, 0)->release();
   EXPECT_EQ(scanline.builtRowCount(), 2);
+  ASSERT_EQ(last->count, lastCount);
+  for (int i = 0; i < lastCount; ++i) EXPECT_EQ(last->hits[size_t(i)].segment, lastHits[size_t(i)].segment) << i;
   last->release();
-  EXPECT_EQ(scanline.builtRowCount(), 1);
 
   for (int y = 1; y < gc.devHeight; ++y)
-    for (int x = y == 1 ? 1 : 0; x < gc.devWidth; ++x) shade(x, y)->release();
-  EXPECT_EQ(scanline.builtRowCount(), 1) << "only the last row, which no row inherits, stays";
+    for (int x = y == 1 ? gc.devWidth / 2 : 0; x < gc.devWidth; ++x) shade(x, y)->release();
+  EXPECT_EQ(scanline.builtRowCount(), 1) << "only row 0, restarted at pixel 3, is unfinished";
   scanline.releaseData();
   EXPECT_EQ(scanline.builtRowCount(), 0);
+}
+
+TEST_F(CasterFixture, CameraChangesWhileRaysAreServedMatchBruteForce) {
+  FlameSet set;
+  addRandomFlames(set, 4, 300, Point3(-40, -40, 0), Point3(40, 40, 40));
+  initAll(set);
+  RenderGlobalContext gc = makeCamera({10, -160, 30}, {0, 0, 35}, 32, 24, false);
+  scanline.cameraChanged(&gc);
+  std::atomic<bool> done{false};
+  std::atomic<int> mismatches{0}, served{0};
+  constexpr int THREADS = 4;
+  auto worker = [&](int k) {
+    ShadeContext sc;
+    sc.globContext = &gc;
+    for (int pass = 0; pass < 3; ++pass)
+      for (int y = k; y < gc.devHeight; y += THREADS)
+        for (int x = 0; x < gc.devWidth; ++x) {
+          sc.screen = {x, y};
+          Point3 p0, p1;
+          pixelRay(gc, x, y, p0, p1);
+          SegmentHits* got = scanline.getHits(sc, p0, p1);
+          SegmentHits* want = brute.getHits(sc, p0, p1);
+          if (!got || difference(got, want) != "") ++mismatches;
+          ++served;
+          if (got) got->release();
+          want->release();
+        }
+  };
+  // The same camera again and again: every change drops the rows while
+  // other threads are in the middle of theirs.
+  std::thread changer([&] {
+    while (!done.load()) scanline.cameraChanged(&gc);
+  });
+  std::vector<std::thread> threads;
+  for (int k = 0; k < THREADS; ++k) threads.emplace_back(worker, k);
+  for (auto& t : threads) t.join();
+  done = true;
+  changer.join();
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(served.load(), 3 * gc.devWidth * gc.devHeight);
 }
 
 TEST_F(CasterFixture, ScanlineServesOnlyCameraRaysOfTheImage) {

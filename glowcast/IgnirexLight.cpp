@@ -43,7 +43,7 @@ class MoveTables : public PostLoadCallback {
 
 IgnirexLight::IgnirexLight() {
   GetIgnirexLightDesc()->MakeAutoParamBlocks(this);
-  setShadowType(NewDefaultShadowType());
+  ReplaceReference(REF_SHADOW_TYPE, NewDefaultShadowType());
 }
 
 IgnirexLight::~IgnirexLight() { DeleteAllRefsFromMe(); }
@@ -147,11 +147,13 @@ ReferenceTarget* IgnirexLight::Clone(RemapDir& remap) {
   return copy;
 }
 
-IOResult IgnirexLight::Save(ISave*) { return IO_OK; }
+// Beyond the references and blocks only the host's own data of a light (its
+// include/exclude list).
+IOResult IgnirexLight::Save(ISave* isave) { return LightObject::Save(isave); }
 
 IOResult IgnirexLight::Load(ILoad* iload) {
   iload->RegisterPostLoadCallback(new (std::nothrow) MoveTables(this));
-  return IO_OK;
+  return LightObject::Load(iload);
 }
 
 void IgnirexLight::moveTablesToLists() {
@@ -392,7 +394,14 @@ std::vector<std::string> IgnirexLight::shadowListLines() const {
   return out;
 }
 
-void IgnirexLight::setShadowType(ShadowType* type) { ReplaceReference(REF_SHADOW_TYPE, type); }
+bool IgnirexLight::SetShadowType(ShadowType* type, std::string& reason) {
+  if (!type) {
+    reason = "there is no shadow type";
+    return false;
+  }
+  ReplaceReference(REF_SHADOW_TYPE, type);
+  return true;
+}
 
 std::vector<std::string> IgnirexLight::EffectListNames() {
   return {"Light atmospherics", "Shadow atmospherics"};

@@ -101,9 +101,9 @@ class IgnirexLight : public LightObject, public IEffectLists {
   /// Times the list boxes were refreshed (for the panel, and its tests).
   int listRefreshCount() const { return listRefreshes_; }
 
-  /// The shadow type (reference 3).
-  ShadowType* shadowType() const { return shadowType_; }
-  void setShadowType(ShadowType* type);
+  /// The shadow type (reference 3): ray-traced or shadow maps, any the host offers.
+  ShadowType* GetShadowType() override { return shadowType_; }
+  bool SetShadowType(ShadowType* type, std::string& reason) override;
 
   // The sublight set, replaced as a whole under sublightLock.
   std::mutex sublightLock;

@@ -10,6 +10,7 @@
 #include "Sublights.h"
 #include "host/atmospheric.h"
 #include "host/diag.h"
+#include "host/memory_budget.h"
 #include "host/shadow.h"
 #include "host/window.h"
 #include "shared/ProgressWindow.h"
@@ -64,24 +65,6 @@ uint32_t SampleRandom::Next() {
   return uint32_t(mix(state_) >> 33);  // 31 bits: never negative as an int
 }
 
-Matrix3 CubeFaceFrame(int face, const Point3& position) {
-  static const Point3 looks[6] = {Point3(1, 0, 0),  Point3(-1, 0, 0), Point3(0, 1, 0),
-                                  Point3(0, -1, 0), Point3(0, 0, 1),  Point3(0, 0, -1)};
-  const Point3 look = looks[face < 0 || face > 5 ? 5 : face];
-  const Point3 z = -look;  // the generator looks down its -Z axis
-  const Point3 up = std::fabs(look.z) > 0.5f ? Point3(0, 1, 0) : Point3(0, 0, 1);
-  const Point3 x = CrossProd(up, z).Normalize();
-  const Point3 y = CrossProd(z, x);
-  return Matrix3(x, y, z, position);
-}
-
-int CubeFaceOf(const Point3& d) {
-  int a = 0;
-  if (std::fabs(d.y) > std::fabs(d[a])) a = 1;
-  if (std::fabs(d.z) > std::fabs(d[a])) a = 2;
-  return 2 * a + (d[a] < 0 ? 1 : 0);
-}
-
 int IgnirexLightDesc::LastDraws() { return lastDraws; }
 
 IgnirexLightDesc::IgnirexLightDesc(IgnirexLight* light, INode* node)
@@ -100,6 +83,8 @@ int IgnirexLightDesc::Update(TimeValue t, RenderGlobalContext* rgc, bool shadows
   if (build.refused)
     DebugPrint("Ignirex Light: %lld sublight samples asked for; at most %lld are made, so none are\n",
                build.wantedSamples, MAX_SUBLIGHT_SAMPLES);
+  else
+    DebugPrint("Ignirex Light: %zu sublights at %d\n", build.points.size(), int(t));
   {
     std::lock_guard guard(light_->sublightLock);
     light_->sublights = std::move(build.points);
@@ -110,9 +95,14 @@ int IgnirexLightDesc::Update(TimeValue t, RenderGlobalContext* rgc, bool shadows
 
 void IgnirexLightDesc::createShadowGenerators() {
   const LightParamCache& p = light_->params();
-  ShadowType* type = light_->shadowType();
+  ShadowType* type = light_->GetShadowType();
   if (!p.on || !p.castShadows || !type) return;
   const bool omni = type->CanDoOmni();
+  // Shadow maps are memory per sublight and face: the whole set asks the budget first.
+  const uint64_t count = SaturatingMul(light_->sublights.size(), omni ? 1 : 6);
+  const std::string what = std::to_string(count) + " shadow generators of " +
+                           std::to_string(light_->sublights.size()) + " sublights";
+  if (!GetMemoryBudget()->Admit(SaturatingMul(count, type->GeneratorBytes()), what)) return;
   for (LightPoint& s : light_->sublights) {
     if (rgc_ && rgc_->UserCancelled()) return;
     for (int face = 0; face < (omni ? 1 : 6); ++face) {
@@ -120,8 +110,8 @@ void IgnirexLightDesc::createShadowGenerators() {
       ShadowGeneratorPtr g(type->CreateShadowGenerator(this));
       if (!g) continue;
       const Matrix3 frame = omni ? TransMatrix(s.position) : CubeFaceFrame(face, s.position);
-      g->Update(lastUpdate_, rgc_, frame, 1.0f, PI / 2, p.attenEnd);
-      s.shadows[size_t(face)] = std::move(g);
+      // A generator that could not be set up shadows nothing.
+      if (g->Update(lastUpdate_, rgc_, frame, 1.0f, PI / 2, p.attenEnd)) s.shadows[size_t(face)] = std::move(g);
     }
   }
 }
@@ -220,7 +210,7 @@ bool IgnirexLightDesc::Illuminate(ShadeContext& sc, const Point3& normal, Color&
     lastDraws = m;
   }
 
-  const bool omniShadows = light_->shadowType() && light_->shadowType()->CanDoOmni();
+  const bool omniShadows = light_->GetShadowType() && light_->GetShadowType()->CanDoOmni();
   const Color shadowTerm = p.shadowColor * p.shadowDensity;
   float cosSum = 0;
   Color A;

@@ -28,13 +28,6 @@ class SampleRandom {
   uint64_t state_;
 };
 
-/// The frame of a cube-face shadow generator at `position`: face 0 looks
-/// along +X, 1 along -X, 2 +Y, 3 -Y, 4 +Z, 5 -Z (down the frame's -Z axis).
-Matrix3 CubeFaceFrame(int face, const Point3& position);
-/// The cube face whose generator sees direction d: the axis of d's largest
-/// component, twice, plus one when that component is negative.
-int CubeFaceOf(const Point3& d);
-
 class IgnirexLightDesc : public ObjLightDesc {
  public:
   IgnirexLightDesc(IgnirexLight* light, INode* node);

@@ -10,6 +10,7 @@
 #include "host/transform_control.h"
 #include "scene/ClassLookup.h"
 #include "scene/Keys.h"
+#include "scene/LightData.h"
 #include "scene/LoadContext.h"
 #include "scene/ObjectData.h"
 #include "scene/ObjectPicks.h"
@@ -72,6 +73,7 @@ void CreateNode(LoadContext& cx, const JsonAt& entry, const std::string& listPoi
     Object* obj = CreateObject(*objectEntry, className);
     node = cx.scene.CreateObjectNode(obj, name);
     std::vector<std::string> notParams = ObjectDataKeys(obj);
+    for (const std::string& key : LightDataKeys(obj)) notParams.push_back(key);
     notParams.push_back("class");
     for (const std::string& role : ObjectPickKeys(obj)) notParams.push_back(role);
     if (auto* lists = static_cast<IEffectLists*>(obj->GetInterface(EFFECT_LISTS_INTERFACE))) {
@@ -147,6 +149,8 @@ void ConnectNode(LoadContext& cx, INode* node, const JsonAt& entry) {
   // Picks first: a helper that picks a spline becomes its child, and its own
   // "transform" is then taken relative to the spline.
   if (auto v = entry.Find("object")) PickObjectNodes(cx, node, *v);
+  if (auto v = entry.Find("object"); v && node->GetObjectRef())
+    ReadLightData(cx, node->GetObjectRef()->FindBaseObject(), *v);
   if (auto v = entry.Find("transform")) LoadTransform(cx, node, *v);
   if (auto v = entry.Find("parent")) {
     INode* parent = cx.FindNode(*v);

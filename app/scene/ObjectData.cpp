@@ -3,6 +3,7 @@
 #include "host/mesh.h"
 #include "host/nurbs.h"
 #include "host/shape.h"
+#include "scene/LightData.h"
 
 namespace {
 
@@ -117,5 +118,5 @@ std::string DescribeObjectData(Object* obj) {
     return std::to_string(surfaces) + (surfaces == 1 ? " surface" : " surfaces") + ", " +
            std::to_string(nurbs->GetTessSteps()) + " steps";
   }
-  return {};
+  return DescribeLightData(obj);
 }

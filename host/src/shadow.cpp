@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "host/class_directory.h"
+#include "host/memory_budget.h"
 #include "host/render.h"
 #include "host_class_desc.h"
 #include "host/stream.h"
@@ -12,8 +14,6 @@
 namespace {
 
 constexpr uint16_t SHADOW_MAP_SIZE_CHUNK = 0x0100;
-/// Map sides a file may ask for: larger maps are refused as damaged.
-constexpr int32_t MAX_SHADOW_MAP_SIZE = 8192;
 
 // A start point lifted off the surface so that it does not shadow itself.
 Point3 Lift(const Point3& p, const Point3& towards) {
@@ -55,7 +55,11 @@ class ShadowMap : public ShadowGenerator {
     tanHalf_ = std::tan(std::clamp(fov, 1e-3f, 3.1f) * 0.5f);
     aspect_ = aspect > 0 ? aspect : 1.0f;
     clip_ = clipDist > 0 ? clipDist : 1e30f;
-    depth_.assign(size_t(size_) * size_t(size_), clip_);
+    depth_.clear();
+    const uint64_t texels = uint64_t(size_) * uint64_t(size_);
+    const std::string what = "a shadow map of " + std::to_string(size_) + " x " + std::to_string(size_) + " texels";
+    if (!GetMemoryBudget()->Admit(texels * sizeof(float), what)) return 0;  // it then shadows nothing
+    depth_.assign(size_t(texels), clip_);
     if (!rgc) return 1;
     const Point3 origin = lightToWorld.GetTrans();
     for (int j = 0; j < size_; ++j)
@@ -65,8 +69,8 @@ class ShadowMap : public ShadowGenerator {
       }
     return 1;
   }
-  float Sample(ShadeContext&, const Point3& p, const Color&) override {
-    if (!rgc_) return 1.0f;
+  float Sample(ShadeContext& sc, const Point3& p, const Color&) override {
+    if (!rgc_ || depth_.empty()) return 1.0f;
     const Point3 q = (p * rgc_->camToWorld) * worldToLight_;
     if (q.z >= 0) return 1.0f;  // behind the map's view: another face's business
     const float u = (q.x / -q.z / (tanHalf_ * aspect_) + 1) * 0.5f * float(size_);
@@ -74,8 +78,18 @@ class ShadowMap : public ShadowGenerator {
     if (!(u >= 0 && v >= 0 && u < float(size_) && v < float(size_))) return 1.0f;
     const float dist = Length(q);
     const float stored = depth_[size_t(v) * size_t(size_) + size_t(u)];
-    // The bias grows with the texel's footprint at that distance.
-    const float bias = dist * (2.0f * tanHalf_ / float(size_)) * 1.5f + 1e-3f * dist;
+    // The bias grows with the texel's footprint at that distance, and with
+    // the surface's slope to the light: a surface seen at a grazing angle
+    // runs deeper across one texel.
+    const float footprint = dist * (2.0f * tanHalf_ / float(size_));
+    const Point3 n = VectorTransform(worldToLight_, VectorTransform(rgc_->camToWorld, sc.Normal()));
+    const float nLength = Length(n);
+    float slope = 0;
+    if (nLength > 0 && dist > 0) {
+      const float c = std::fabs(DotProd(n, q)) / (nLength * dist);
+      slope = c > 0.125f ? std::sqrt(std::max(1 - c * c, 0.0f)) / c : 8.0f;
+    }
+    const float bias = footprint * (1.5f + slope) + 1e-3f * dist;
     return dist > stored + bias ? 0.0f : 1.0f;
   }
 
@@ -126,3 +140,21 @@ IOResult ShadowMapType::Load(ILoad* iload) {
 }
 
 ShadowType* NewDefaultShadowType() { return new RayTracedShadowType; }
+
+Matrix3 CubeFaceFrame(int face, const Point3& position) {
+  static const Point3 looks[6] = {Point3(1, 0, 0),  Point3(-1, 0, 0), Point3(0, 1, 0),
+                                  Point3(0, -1, 0), Point3(0, 0, 1),  Point3(0, 0, -1)};
+  const Point3 look = looks[face < 0 || face > 5 ? 5 : face];
+  const Point3 z = -look;  // the generator looks down its -Z axis
+  const Point3 up = std::fabs(look.z) > 0.5f ? Point3(0, 1, 0) : Point3(0, 0, 1);
+  const Point3 x = CrossProd(up, z).Normalize();
+  const Point3 y = CrossProd(z, x);
+  return Matrix3(x, y, z, position);
+}
+
+int CubeFaceOf(const Point3& d) {
+  int a = 0;
+  if (std::fabs(d.y) > std::fabs(d[a])) a = 1;
+  if (std::fabs(d.z) > std::fabs(d[a])) a = 2;
+  return 2 * a + (d[a] < 0 ? 1 : 0);
+}

@@ -11,9 +11,12 @@
 #include "host/core.h"
 #include "host/effect_lists.h"
 #include "host/iparamb2.h"
+#include "host/light.h"
 #include "host/node.h"
 #include "host/renderer.h"
 #include "host/scene.h"
+#include "host/shadow.h"
+#include "scene/ObjectData.h"
 #include "scene/Parameters.h"
 #include "scene/SceneLoader.h"
 
@@ -103,11 +106,65 @@ TEST(FireLightScene, LightWithoutFireWarnsAndBadListsFail) {
   EXPECT_NE(LoadError(fog).find("unknown effect 'Box'"), std::string::npos);
 }
 
+// Host lights keep the same data: a scene on its own.
+std::string OmniScene(const std::string& light) {
+  return R"({ "nodes": [
+    { "name": "Wall", "object": { "class": "plane" } },
+    { "name": "Lamp", "object": { "class": "omni light")" + light + R"( } }
+  ] })";
+}
+
+TEST(FireLightScene, ShadowTypeAndIncludeOrExcludeListsOfAnyLight) {
+  if (!LightAvailable()) GTEST_SKIP() << "the modules are not built";
+  const LoadedScene s = LoadSceneText(
+      Scene(R"(, "CastShadows": true, "shadow type": "shadow map", "shadow map size": 64, "exclude": ["Logs"])"),
+      "light.json", ".");
+  auto* light = static_cast<LightObject*>(s.nodes[1]->GetObjectRef());
+  auto* map = dynamic_cast<ShadowMapType*>(light->GetShadowType());
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->MapSize(), 64);
+  EXPECT_FALSE(light->GetExclusionList().IsInclude());
+  EXPECT_EQ(light->GetExclusionList().Names(), std::vector<std::string>{"Logs"});
+  EXPECT_EQ(DescribeObjectData(light), "shadow map 64; excludes Logs");
+
+  const LoadedScene omni = LoadSceneText(OmniScene(R"(, "shadows": true, "shadow type": "shadow map", "include": ["Wall"])"),
+                                         "omni.json", ".");
+  auto* lamp = static_cast<LightObject*>(omni.nodes[1]->GetObjectRef());
+  ASSERT_NE(dynamic_cast<ShadowMapType*>(lamp->GetShadowType()), nullptr);
+  EXPECT_EQ(static_cast<ShadowMapType*>(lamp->GetShadowType())->MapSize(), 256) << "the default size";
+  EXPECT_TRUE(lamp->GetExclusionList().IsInclude());
+  const LoadedScene rays = LoadSceneText(OmniScene(R"(, "shadow type": "ray-traced")"), "omni.json", ".");
+  EXPECT_TRUE(static_cast<LightObject*>(rays.nodes[1]->GetObjectRef())->GetShadowType()->CanDoOmni());
+
+  const struct {
+    std::string light, error;
+  } cases[] = {
+      {R"(, "shadow type": "shadowmap")", "unknown shadow type 'shadowmap' — did you mean 'shadow map'?"},
+      {R"(, "shadow map size": 64)", "\"shadow map size\" goes with \"shadow type\": \"shadow map\""},
+      {R"(, "shadow type": "ray-traced", "shadow map size": 64)", "ray-traced shadows have no map size"},
+      {R"(, "shadow type": "shadow map", "shadow map size": 100000)", "100000"},
+      {R"(, "include": ["Logs"], "exclude": ["Logs"])", "either \"include\" or \"exclude\", not both"},
+      {R"(, "exclude": ["Log"])", "unknown node 'Log'"},
+      {R"(, "exclude": "Logs")", "expected a list of node names"},
+  };
+  for (const auto& c : cases)
+    EXPECT_NE(LoadError(Scene(c.light)).find(c.error), std::string::npos) << LoadError(Scene(c.light));
+  const std::string sun = R"({ "nodes": [ { "name": "Sun", "object": { "class": "directional light",
+      "shadow type": "shadow map" } } ] })";
+  EXPECT_NE(LoadError(sun).find("a directional light casts ray-traced shadows only"), std::string::npos)
+      << LoadError(sun);
+}
+
 // The torch examples at a small size.
 struct TorchRender : ::testing::Test {
-  Bitmap Render(const std::string& example, int frame, int threads, const std::string& extra = {}) {
+  /// `excluding`: the exclusion list of that light is kept across the load.
+  Bitmap Render(const std::string& example, int frame, int threads, const std::string& extra = {},
+                LightObject* excluding = nullptr) {
+    const ExclList kept = excluding ? excluding->GetExclusionList() : ExclList();
     const LoadedScene s = LoadSceneFile((std::filesystem::path(IGNIREX_SOURCE_DIR) / "examples" / example).string());
     Interface* ip = GetCOREInterface();
+    if (excluding)
+      static_cast<LightObject*>(ip->GetINodeByName("Torch light")->GetObjectRef())->GetExclusionList() = kept;
     if (!extra.empty()) {
       auto* light = ip->GetINodeByName("Torch light")->GetObjectRef();
       int found = 0;
@@ -139,6 +196,18 @@ TEST_F(TorchRender, WallIsLitNearTheFlameDarkFarAndBlackWithTheLightOff) {
   const Bitmap off = Render("torch-lit.json", 0, 2, "onoff");
   EXPECT_EQ(Sum(off.Pixel(33, 26)), 0.0f);
   EXPECT_EQ(Sum(off.Pixel(2, 2)), 0.0f);
+}
+
+TEST_F(TorchRender, ExcludedNodesGetNothingFromTheLight) {
+  if (!LightAvailable()) GTEST_SKIP() << "the modules are not built";
+  const Bitmap lit = Render("torch-lit.json", 0, 2);
+  auto* light = static_cast<LightObject*>(GetCOREInterface()->GetINodeByName("Torch light")->GetObjectRef());
+  light->GetExclusionList().Add("Wall");
+  const Bitmap noWall = Render("torch-lit.json", 0, 2, {}, light);
+  EXPECT_GT(Sum(lit.Pixel(33, 26)), 0.08f);
+  EXPECT_EQ(Sum(noWall.Pixel(33, 26)), 0.0f) << "the wall beside the flame";
+  EXPECT_EQ(Sum(noWall.Pixel(24, 62)), Sum(lit.Pixel(24, 62))) << "the floor stays lit";
+  EXPECT_GT(Sum(lit.Pixel(24, 62)), 0.0f);
 }
 
 TEST_F(TorchRender, ShadowsDarkenTheWallBehindTheShield) {

@@ -269,7 +269,8 @@ TEST_F(IlluminateTest, ShadowGeneratorsPerSublightAndFace) {
     EXPECT_TRUE(s.shadows[0]);
     EXPECT_FALSE(s.shadows[1]) << "one ray-traced generator serves every direction";
   }
-  light->setShadowType(new ShadowMapType(16));
+  std::string reason;
+  ASSERT_TRUE(light->SetShadowType(new ShadowMapType(16), reason));
   update(160);
   for (const LightPoint& s : light->sublights)
     for (const auto& g : s.shadows) EXPECT_TRUE(g);

@@ -26,8 +26,8 @@ TEST_F(LightFixture, DefaultsAndTheEffectiveMultiplier) {
   general()->SetValueByID(PG_NTH_FLAME, 0, 5);
   light->refreshParams(0);
   EXPECT_FLOAT_EQ(light->params().effectiveMultiplier, 2.0f * 5 * 4 / 500);
-  ASSERT_NE(light->shadowType(), nullptr);
-  EXPECT_TRUE(light->shadowType()->CanDoOmni()) << "a new light casts ray-traced shadows";
+  ASSERT_NE(light->GetShadowType(), nullptr);
+  EXPECT_TRUE(light->GetShadowType()->CanDoOmni()) << "a new light casts ray-traced shadows";
 }
 
 TEST_F(LightFixture, LightStateFollowsOnAndViewColour) {

@@ -11,6 +11,7 @@
 #include "host/renderer.h"
 #include "host/scene.h"
 #include "host/shadow.h"
+#include "host/stream.h"
 
 namespace {
 
@@ -60,6 +61,92 @@ TEST_F(ShadowScene, OmniLightCastsRayTracedShadowsOnlyWhenAsked) {
   Bitmap plain = Render();
   EXPECT_GT(plain.Pixel(11, 9).r, 0.1f);
   EXPECT_EQ(plain.Pixel(18, 9).r, lit.Pixel(18, 9).r);
+}
+
+// A shadow type of six maps that shadows everything seen by the face
+// looking down (-Z) and nothing else.
+class FaceShadows : public ShadowType {
+ public:
+  class Face : public ShadowGenerator {
+   public:
+    int Update(TimeValue, RenderGlobalContext*, const Matrix3& frame, float, float fov, float) override {
+      down_ = VectorTransform(frame, Point3(0, 0, -1)).z < -0.99f;
+      return fov == PI / 2 ? 1 : 0;
+    }
+    float Sample(ShadeContext&, const Point3&, const Color&) override { return down_ ? 0.0f : 1.0f; }
+
+   private:
+    bool down_ = false;
+  };
+  bool CanDoOmni() override { return false; }
+  ShadowGenerator* CreateShadowGenerator(ObjLightDesc*) override {
+    ++made;
+    return new Face;
+  }
+  int made = 0;
+};
+
+TEST_F(ShadowScene, OmniLightWithAShadowMapShadowsLikeItsRays) {
+  OmniLight* light = Build(true);
+  // The box lower (z = 5 to 15): its shadow ends at |x| = 10, inside the
+  // light's downward cube face, which reaches |x| = 30 on the ground.
+  core->GetINodeByName("Box")->GetTMController()->SetPosition(0, {0, 0, 5});
+  const Bitmap rays = Render();
+  std::string reason;
+  ASSERT_TRUE(light->SetShadowType(new ShadowMapType(256), reason)) << reason;
+  const Bitmap map = Render();
+  int differ = 0, dark = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) {
+      differ += (map.Pixel(x, y).r == 0) != (rays.Pixel(x, y).r == 0);
+      dark += map.Pixel(x, y).r == 0;
+    }
+  EXPECT_GT(dark, 4) << "the box casts a shadow";
+  EXPECT_LE(differ, 4) << "only the shadow's edge may fall on other pixels";
+  EXPECT_EQ(map.Pixel(18, 9).r, rays.Pixel(18, 9).r) << "in the open";
+  // Each face's map answers for its own directions.
+  auto* faces = new FaceShadows;
+  ASSERT_TRUE(light->SetShadowType(faces, reason));
+  const Bitmap byFace = Render();
+  EXPECT_EQ(faces->made, 6);
+  EXPECT_EQ(byFace.Pixel(14, 9).r, 0.0f) << "x = 22.5 lies in the downward face, which shadows all";
+  EXPECT_EQ(byFace.Pixel(18, 9).r, rays.Pixel(18, 9).r) << "x = 42.5 lies in the +X face, which shadows nothing";
+}
+
+TEST(LightShadowTypes, DirectionalLightTakesRayTracedShadowsOnly) {
+  DirectionalLight light;
+  ASSERT_NE(light.GetShadowType(), nullptr);
+  EXPECT_TRUE(light.GetShadowType()->CanDoOmni()) << "ray-traced by default";
+  auto* map = new ShadowMapType;
+  std::string reason;
+  EXPECT_FALSE(light.SetShadowType(map, reason));
+  EXPECT_NE(reason.find("ray-traced shadows only"), std::string::npos) << reason;
+  EXPECT_TRUE(light.GetShadowType()->CanDoOmni());
+  map->DeleteThis();
+  // A file that hands it one anyway leaves the reference empty (the reader calls that damage).
+  light.MakeRefByID(FOREVER, 1, new ShadowMapType);
+  EXPECT_EQ(light.GetShadowType(), nullptr);
+}
+
+TEST(LightShadowTypes, ExclusionListIsSavedAndLoaded) {
+  OmniLight light;
+  light.GetExclusionList().SetInclude(true);
+  light.GetExclusionList().Add("Wall");
+  light.GetExclusionList().Add("Floor");
+  ISave save;
+  ASSERT_EQ(light.Save(&save), IO_OK);
+  OmniLight copy;
+  ILoad load(save.Bytes());
+  ASSERT_EQ(copy.Load(&load), IO_OK);
+  EXPECT_TRUE(copy.GetExclusionList().IsInclude());
+  EXPECT_EQ(copy.GetExclusionList().Names(), (std::vector<std::string>{"Wall", "Floor"}));
+  // A count past what the chunk holds is damage, not a loop of a billion names.
+  std::vector<uint8_t> bytes = save.Bytes();
+  bytes[6 + 1] = bytes[6 + 2] = bytes[6 + 3] = 0x7F;
+  ILoad damaged(bytes);
+  OmniLight other;
+  EXPECT_EQ(other.Load(&damaged), IO_ERROR);
+  EXPECT_TRUE(other.GetExclusionList().Names().empty());
 }
 
 TEST_F(ShadowScene, ExclusionListLeavesNodesUnlit) {

@@ -16,6 +16,7 @@ class ClassDirectory;
 class INode;
 class RenderGlobalContext;
 class ShadeContext;
+class ShadowType;
 
 constexpr Class_ID OMNI_LIGHT_CLASS_ID(0x0A110050, 0x52454E44);  ///< [LIGHT] "omni light"
 constexpr Class_ID DIR_LIGHT_CLASS_ID(0x0A110051, 0x52454E44);   ///< [LIGHT] "directional light"
@@ -128,6 +129,20 @@ class LightObject : public Object {
   virtual bool GetShadow() { return false; }
   /// The include/exclude list of the light.
   ExclList& GetExclusionList() { return exclusion_; }
+  /// The kind of shadows the light casts when its shadows are on; null for
+  /// a light that keeps no shadow type.
+  virtual ShadowType* GetShadowType() { return nullptr; }
+  /// Makes `type` the light's shadow type (the light takes a reference).
+  /// False, with `reason`, when the light cannot cast that kind; the light
+  /// then keeps its own and `type` stays the caller's.
+  virtual bool SetShadowType(ShadowType* type, std::string& reason) {
+    reason = "the light keeps no shadow type";
+    return false;
+  }
+  /// Writes the include/exclude list (the base's chunk); subclasses call it.
+  IOResult Save(ISave* isave) override;
+  /// Reads the base's chunk when it comes next; other chunks are left for the subclass.
+  IOResult Load(ILoad* iload) override;
 
  private:
   ExclList exclusion_;
@@ -135,7 +150,8 @@ class LightObject : public Object {
 
 /// Parameters of the host's lights: "color" (RGB, default white),
 /// "multiplier" (default 1; the light's colour is their product) and
-/// "shadows" (default off: ray-traced shadows from the scene's surfaces).
+/// "shadows" (default off: shadows from the scene's surfaces, of the light's
+/// shadow type, reference 1: ray-traced unless told otherwise).
 class HostLight : public ParamObject<LightObject> {
  public:
   enum Param { COLOR, MULTIPLIER, SHADOWS };
@@ -144,8 +160,20 @@ class HostLight : public ParamObject<LightObject> {
   bool GetShadow() override;
   void SetShadow(bool on) override;
 
+  int NumRefs() override { return 2; }
+  RefTargetHandle GetReference(int i) override;
+  void SetReference(int i, RefTargetHandle target) override;
+  ShadowType* GetShadowType() override { return shadowType_; }
+  bool SetShadowType(ShadowType* type, std::string& reason) override;
+
  protected:
   HostLight();
+  /// Whether the light can cast shadows of `type` (a shadow map needs a
+  /// point to look from).
+  virtual bool CanUse(ShadowType* type, std::string& reason) { return true; }
+
+ private:
+  ShadowType* shadowType_ = nullptr;
 };
 
 /// A point light at its node's position, the same in every direction and
@@ -163,6 +191,10 @@ class DirectionalLight : public HostLight {
   Class_ID ClassID() override { return DIR_LIGHT_CLASS_ID; }
   void GetClassName(std::string& name) override { name = "directional light"; }
   ObjLightDesc* CreateLightDesc(INode* node) override;
+
+ protected:
+  /// Ray-traced shadows only: its light comes from no point.
+  bool CanUse(ShadowType* type, std::string& reason) override;
 };
 
 /// Adds the light classes (module name "host") to `directory`.

@@ -48,6 +48,9 @@ class ShadowType : public ReferenceTarget {
   virtual bool CanDoOmni() = 0;
   /// A new generator for `light`; the caller owns it (DeleteThis).
   virtual ShadowGenerator* CreateShadowGenerator(ObjLightDesc* light) = 0;
+  /// The memory one generator holds once updated, for the memory budget of
+  /// lights that make many.
+  virtual uint64_t GeneratorBytes() { return 0; }
 };
 
 /// Shadows from rays cast through the scene's surfaces.
@@ -71,6 +74,8 @@ class ShadowMapType : public ShadowType {
   ShadowGenerator* CreateShadowGenerator(ObjLightDesc* light) override;
   ReferenceTarget* Clone(RemapDir&) override { return new ShadowMapType(size_); }
   int MapSize() const { return size_; }
+  /// One depth per texel.
+  uint64_t GeneratorBytes() override { return uint64_t(size_) * uint64_t(size_) * sizeof(float); }
   IOResult Save(ISave* isave) override;
   IOResult Load(ILoad* iload) override;
 
@@ -84,3 +89,14 @@ void RegisterShadowClasses(ClassDirectory& directory);
 
 /// The shadow type a new light gets: ray-traced.
 ShadowType* NewDefaultShadowType();
+
+/// Sides of a shadow map that a scene may ask for.
+constexpr int MAX_SHADOW_MAP_SIZE = 8192;
+
+/// The frame of the shadow generator that covers cube face `face` around a
+/// point light at `position`: face 0 looks along +X, 1 along -X, 2 +Y, 3 -Y,
+/// 4 +Z, 5 -Z (down the frame's -Z axis, with a field of view of 90°).
+Matrix3 CubeFaceFrame(int face, const Point3& position);
+/// The cube face whose generator sees direction d: the axis of d's largest
+/// component, twice, plus one when that component is negative.
+int CubeFaceOf(const Point3& d);

@@ -1,16 +1,12 @@
 #include "FlameObj.h"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "shared/FireBuild.h"
 #include "shared/FlameLines.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 // OBJ names end at white space.
@@ -39,26 +35,4 @@ void AppendFlameObj(std::string& obj, const std::string& name, const IFireBuild&
     for (int64_t v : line) obj += fmt::format(" {}", v);
     obj += '\n';
   }
-}
-
-bool WriteWholeFile(const std::string& path, const std::string& text, std::string& error) {
-  const fs::path target(path);
-  const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".tmp" + std::to_string(getpid()));
-  {
-    std::ofstream file(temp, std::ios::binary);
-    if (!file || !(file << text) || !file.flush()) {
-      std::error_code ec;
-      fs::remove(temp, ec);
-      error = "cannot write " + path;
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    error = "cannot write " + path + ": " + ec.message();
-    return false;
-  }
-  return true;
 }

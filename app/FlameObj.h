@@ -12,7 +12,3 @@ class IFireBuild;
 /// the vertices written before (OBJ indices run over the whole file) and is
 /// advanced. A flame that keeps a single point is written as that point.
 void AppendFlameObj(std::string& obj, const std::string& name, const IFireBuild& build, int64_t& vertices);
-
-/// Writes `text` to `path` whole or not at all (through a file beside it);
-/// false with the reason in `error`.
-bool WriteWholeFile(const std::string& path, const std::string& text, std::string& error);

@@ -2,7 +2,6 @@
 // for every fire of the scene.
 #include <fmt/format.h>
 
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -12,10 +11,12 @@
 #include "FlameObj.h"
 #include "Session.h"
 #include "host/atmospheric.h"
+#include "host/checked_file.h"
 #include "host/core.h"
 #include "host/memory_budget.h"
 #include "host/node.h"
 #include "host/scene_file.h"
+#include "output/ImageWriter.h"
 #include "scene/BinaryScene.h"
 #include "scene/SceneLoader.h"
 #include "shared/FireBuild.h"
@@ -105,9 +106,9 @@ int runFlames(const std::string& scenePath, int frame, const std::string& outPat
     if (!objPath.empty()) AppendFlameObj(obj, a->GetInstanceName(), *build, objVertices);
   }
   if (!objPath.empty()) {
-    std::string error;
-    if (!WriteWholeFile(objPath, obj, error)) {
-      fmt::print(stderr, "ignirex flames: {}\n", error);
+    const std::string error = WriteWholeFile(objPath, TemporaryPathFor(objPath), obj.data(), obj.size());
+    if (!error.empty()) {
+      fmt::print(stderr, "ignirex flames: cannot write {}: {}\n", objPath, error);
       ip->NewScene();
       return 1;
     }
@@ -116,11 +117,16 @@ int runFlames(const std::string& scenePath, int frame, const std::string& outPat
   if (!objPath.empty() && outPath.empty()) {
     // The lines were asked for; the JSON only when -o names a place for it.
   } else if (outPath.empty() || outPath == "-") {
-    std::cout << text;
+    if (!(std::cout << text << std::flush)) {
+      fmt::print(stderr, "ignirex flames: cannot write the standard output\n");
+      ip->NewScene();
+      return 1;
+    }
   } else {
-    std::ofstream file(outPath);
-    if (!(file << text)) {
-      fmt::print(stderr, "ignirex: cannot write {}\n", outPath);
+    const std::string error = WriteWholeFile(outPath, TemporaryPathFor(outPath), text.data(), text.size());
+    if (!error.empty()) {
+      fmt::print(stderr, "ignirex flames: cannot write {}: {}\n", outPath, error);
+      ip->NewScene();
       return 1;
     }
   }

@@ -2,7 +2,9 @@
 #include <memory>
 
 #include "Commands.h"
+#include "RenderInterrupt.h"
 #include "RenderJob.h"
+#include "TerminalUI.h"
 
 void addRenderCommand(CLI::App& app) {
   auto* cmd = app.add_subcommand("render", "Render a scene's frames to image files");
@@ -19,6 +21,8 @@ void addRenderCommand(CLI::App& app) {
   cmd->add_flag("--half", request->half, "EXR in half floats");
   cmd->add_flag("-q,--quiet", request->quiet, "No progress and no log, only errors");
   cmd->callback([request] {
+    // Ctrl-C or SIGTERM while the fire builds skips the rest of the build: the frame is not written anyway.
+    SetBuildSkip(askProgressSkip);
     std::exit(RunRender(*request, stderr));
   });
 }

@@ -7,28 +7,34 @@
 
 namespace {
 
-// The handler touches only lock-free atomics and the saved action.
+// The handler touches only lock-free atomics and the saved actions.
 std::atomic<int> phase{int(RenderPhase::Preparing)};
 std::atomic<bool> stopRequested{false};
-struct sigaction previous {};
+std::atomic<int> stopSignal{SIGINT};
+std::atomic<bool (*)()> buildSkip{nullptr};
+constexpr int kSignals[] = {SIGINT, SIGTERM};
+struct sigaction previous[2] {};
 
 void PassOn(int sig) {
-  if (previous.sa_handler == SIG_IGN) return;
-  if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler != SIG_DFL) {
-    previous.sa_handler(sig);
+  const struct sigaction& before = previous[sig == SIGINT ? 0 : 1];
+  if (before.sa_handler == SIG_IGN) return;
+  if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler != SIG_DFL) {
+    before.sa_handler(sig);
     return;
   }
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
-  sigaction(SIGINT, &dfl, nullptr);
-  raise(SIGINT);
+  sigaction(sig, &dfl, nullptr);
+  raise(sig);
 }
 
-void OnInterrupt(int sig) {
-  RenderPhase p = RenderPhase(phase.load());
-  if (p == RenderPhase::Writing || (p == RenderPhase::ShadingRows && !stopRequested.load())) {
-    stopRequested = true;
+void OnSignal(int sig) {
+  const RenderPhase p = RenderPhase(phase.load());
+  if (p == RenderPhase::Writing || !stopRequested.load()) {
+    if (!stopRequested.exchange(true)) stopSignal = sig;
+    if (p == RenderPhase::Preparing)
+      if (bool (*skip)() = buildSkip.load()) skip();
     return;
   }
   PassOn(sig);
@@ -40,14 +46,18 @@ void InstallRenderInterrupts() {
   static std::once_flag once;
   std::call_once(once, [] {
     struct sigaction action {};
-    action.sa_handler = OnInterrupt;
+    action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, &previous);
+    for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &action, &previous[i]);
   });
 }
 
+void SetBuildSkip(bool (*skip)()) { buildSkip = skip; }
 void SetRenderPhase(RenderPhase p) { phase = int(p); }
 bool RenderStopRequested() { return stopRequested.load(); }
-void RequestRenderStop() { stopRequested = true; }
+void RequestRenderStop() {
+  if (!stopRequested.exchange(true)) stopSignal = SIGINT;
+}
 void ClearRenderStop() { stopRequested = false; }
+int RenderStopStatus() { return 128 + stopSignal.load(); }

@@ -186,14 +186,17 @@ int RenderFrames(const RenderRequest& request, std::FILE* log) {
       FrameObserver observer(progress);
       frame = frames[i];
       rendering = true;
-      RenderStatus status = renderer.Render(core->GetScene(), frames[i] * GetTicksPerFrame(), params, image, &observer);
+      // A stop asked for while loading or between frames ends before any work.
+      RenderStatus status = RenderStopRequested() ? RenderStatus::Cancelled
+                                                  : renderer.Render(core->GetScene(), frames[i] * GetTicksPerFrame(),
+                                                                    params, image, &observer);
       // Work the budget refused leaves the frame without it: nothing is written.
       if (std::optional<std::string> refusal = GetMemoryBudget()->TakeRefusal())
         return fail("frame " + std::to_string(frames[i]) + ": " + *refusal);
       if (status == RenderStatus::Cancelled) {
         progress.EndFrame();
         std::fprintf(log, "ignirex render: interrupted; frame %d was not written\n", frames[i]);
-        return RENDER_INTERRUPTED;
+        return RenderStopStatus();
       }
       if (!renderer.NonFiniteReport().empty() && !toldNonFinite) {
         toldNonFinite = true;
@@ -209,7 +212,7 @@ int RenderFrames(const RenderRequest& request, std::FILE* log) {
       progress.Log("frame " + std::to_string(frames[i]) + ": wrote " + paths[i] + " (" + seconds + ")");
       if (RenderStopRequested() && i + 1 < frames.size()) {
         std::fprintf(log, "ignirex render: interrupted after frame %d\n", frames[i]);
-        return RENDER_INTERRUPTED;
+        return RenderStopStatus();
       }
     }
   } catch (const SceneError& e) {

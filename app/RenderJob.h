@@ -17,12 +17,13 @@ struct RenderRequest {
   bool quiet = false;
 };
 
-/// Exit status of a render interrupted by Ctrl-C.
+/// Exit status of a render interrupted by Ctrl-C (SIGTERM: 143).
 constexpr int RENDER_INTERRUPTED = 130;
 
 /// Renders and writes every frame; progress and messages go to `log`
 /// (errors even when quiet). 0 when every frame was written, 1 on an error
-/// (scene, output, frames, camera), RENDER_INTERRUPTED when stopped: the
+/// (scene, output, frames, camera, memory, a file that cannot be written),
+/// RenderStopStatus() when stopped by a signal (RenderInterrupt.h): the
 /// frame being rendered is then not written. The modules are loaded by the
 /// call and the host's scene is emptied before it returns.
 int RunRender(const RenderRequest& request, std::FILE* log);

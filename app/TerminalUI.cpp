@@ -59,10 +59,7 @@ std::atomic<HWND> skipTarget{nullptr};
 int wakePipe[2] = {-1, -1};
 
 void onInterrupt(int) {
-  if (progressOpen.load() && !skipAsked.exchange(true)) {
-    char byte = 1;
-    if (write(wakePipe[1], &byte, 1) == 1) return;
-  }
+  if (askProgressSkip()) return;
   // Nothing to skip, or asked before: end as Ctrl-C always does.
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
@@ -84,6 +81,12 @@ void watchInterrupts() {
 }
 
 }  // namespace
+
+bool askProgressSkip() {
+  if (!progressOpen.load() || skipAsked.exchange(true)) return false;
+  char byte = 1;
+  return write(wakePipe[1], &byte, 1) == 1;
+}
 
 std::string formatProgressLine(const std::string& caption, const std::string& status, int percent,
                                int width) {

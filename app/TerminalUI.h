@@ -75,5 +75,9 @@ class TerminalUI : public UIPresenter {
 /// installed once; later calls only change `ui`.
 void installInterruptHandler(TerminalUI* ui);
 
+/// Asks the open progress dialog to skip, as Ctrl-C does; safe in a signal
+/// handler. False when no dialog is open or a skip was asked before.
+bool askProgressSkip();
+
 /// Shows progress dialogs on stderr and routes Ctrl-C to them.
 void installTerminalUI();

@@ -1,4 +1,5 @@
 // The `ignirex` command.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -8,6 +9,8 @@
 #include "TerminalUI.h"
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write fails with its reason instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   CLI::App app{"Ignirex: procedural fire rendering"};
   app.set_version_flag("--version", "ignirex " IGNIREX_VERSION);
   app.require_subcommand(1);

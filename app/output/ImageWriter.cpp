@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "host/bitmap.h"
+#include "host/checked_file.h"
 #include "host/memory_budget.h"
 
 namespace fs = std::filesystem;
@@ -73,17 +75,56 @@ void Srgb8Data(const Bitmap& bm, ImageSpec& spec, std::vector<unsigned char>& da
   }
 }
 
-void Write(const std::string& file, const ImageSpec& spec, TypeDesc type, const void* data) {
-  auto out = ImageOutput::create(file);
-  if (!out) throw OutputError("cannot write " + file + ": " + OIIO::geterror());
-  if (!out->open(file, spec)) throw OutputError("cannot write " + file + ": " + out->geterror());
-  bool ok = out->write_image(type, data);
+// The codecs write through this: the file checks every write, and no write
+// fails towards a codec (some end the program on a failed write).
+class CheckedFileProxy : public OIIO::Filesystem::IOProxy {
+ public:
+  CheckedFileProxy(const std::string& path, CheckedFile& file) : IOProxy(path, Write), file_(file) {}
+  const char* proxytype() const override { return "checked file"; }
+  bool seek(int64_t offset) override {
+    m_pos = offset;
+    return true;
+  }
+  size_t read(void* buf, size_t size) override {
+    const size_t n = pread(buf, size, m_pos);
+    m_pos += int64_t(n);
+    return n;
+  }
+  size_t write(const void* buf, size_t size) override {
+    const size_t n = pwrite(buf, size, m_pos);
+    m_pos += int64_t(n);
+    return n;
+  }
+  size_t pread(void* buf, size_t size, int64_t offset) override { return file_.ReadAt(buf, size, offset); }
+  size_t pwrite(const void* buf, size_t size, int64_t offset) override {
+    file_.WriteAt(buf, size, offset);
+    return size;
+  }
+  size_t size() const override { return size_t(file_.Size()); }
+
+ private:
+  CheckedFile& file_;
+};
+
+// Encodes the image into `temp`; errors name `path`, the file the user asked for.
+void Write(const std::string& temp, const std::string& path, const ImageSpec& spec, TypeDesc type, const void* data) {
+  auto fail = [&](const std::string& reason) { throw OutputError("cannot write " + path + ": " + reason); };
+  auto out = ImageOutput::create(path);
+  if (!out) fail(OIIO::geterror());
+  CheckedFile file(temp);
+  if (!file.Error().empty()) fail(file.Finish());
+  CheckedFileProxy proxy(temp, file);
+  if (!out->supports("ioproxy") || !out->set_ioproxy(&proxy)) fail("the format cannot be written with checked writes");
+  bool ok = out->open(temp, spec) && out->write_image(type, data);
   std::string error = ok ? std::string() : out->geterror();
   if (!out->close() && ok) {
     ok = false;
     error = out->geterror();
   }
-  if (!ok) throw OutputError("cannot write " + file + ": " + error);
+  out.reset();
+  // The file's own failure first: what the codec says follows from it.
+  if (std::string reason = file.Finish(); !reason.empty()) fail(reason);
+  if (!ok) fail(error);
 }
 
 }  // namespace
@@ -144,12 +185,15 @@ void WriteImage(const Bitmap& bm, const std::string& path, const ImageWriteOptio
     if (format == ImageFormat::Exr) {
       std::vector<float> data;
       ExrData(bm, options.half, spec, data);
-      Write(temp, spec, TypeDesc::FLOAT, data.data());
+      Write(temp, path, spec, TypeDesc::FLOAT, data.data());
     } else {
       std::vector<unsigned char> data;
       Srgb8Data(bm, spec, data);
       if (format == ImageFormat::Jpeg) spec.attribute("Compression", "jpeg:95");
-      Write(temp, spec, TypeDesc::UINT8, data.data());
+      // The TIFF writer misplaces its directory when it adds the colour space's
+      // Exif block through a stream; 8-bit TIFF is read as sRGB without it.
+      if (format == ImageFormat::Tiff) spec.erase_attribute("oiio:ColorSpace");
+      Write(temp, path, spec, TypeDesc::UINT8, data.data());
     }
     std::error_code ec;
     fs::rename(temp, path, ec);

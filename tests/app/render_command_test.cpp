@@ -9,6 +9,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,12 +28,18 @@ namespace {
 
 constexpr Class_ID kInterruptClassID(0x7E570001, 0x7E570001);
 
-// Presses Ctrl-C while the first pixel of row 2 is shaded.
+// Presses Ctrl-C (or sends `signal`) while the first pixel of row 2 is
+// shaded, or in its update when `inUpdate` (as while a fire builds).
 class InterruptingAtmos : public Atmospheric {
  public:
-  void Shade(ShadeContext& sc, const Point3&, const Point3&, Color&, Color&, bool) override {
-    if (sc.ScreenCoord().y == 2 && sc.ScreenCoord().x == 0) std::raise(SIGINT);
+  void Update(TimeValue, Interval&) override {
+    if (inUpdate) std::raise(signal);
   }
+  void Shade(ShadeContext& sc, const Point3&, const Point3&, Color&, Color&, bool) override {
+    if (!inUpdate && sc.ScreenCoord().y == 2 && sc.ScreenCoord().x == 0) std::raise(signal);
+  }
+  static inline int signal = SIGINT;
+  static inline bool inUpdate = false;
   Class_ID ClassID() override { return kInterruptClassID; }
 };
 
@@ -236,6 +243,29 @@ TEST_F(RenderCommand, ColoursThatAreNotNumbersAreToldOnceAndNeverWritten) {
   std::vector<float> pixels(size_t(in->spec().image_pixels()) * in->spec().nchannels);
   ASSERT_TRUE(in->read_image(0, 0, 0, in->spec().nchannels, OIIO::TypeDesc::FLOAT, pixels.data()));
   for (float v : pixels) ASSERT_TRUE(std::isfinite(v));
+}
+
+TEST_F(RenderCommand, SigtermStopsAsCtrlCWhileTheFrameIsPreparedOrShaded) {
+  struct Case {
+    int signal;
+    bool inUpdate;
+    int status;
+  } cases[] = {{SIGTERM, false, 143}, {SIGINT, true, 130}, {SIGTERM, true, 143}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.inUpdate ? " in the update" : " in the rows"));
+    InterruptingAtmos::signal = c.signal;
+    InterruptingAtmos::inUpdate = c.inUpdate;
+    RenderRequest r;
+    r.scene = WriteScene(SceneText(R"("width": 16, "height": 64, "frames": "0-1")", R"([{ "class": "Test interrupt" }])"));
+    r.output = (dir / "out" / "a.####.png").string();
+    r.threads = 1;
+    const int status = Run(r);
+    InterruptingAtmos::signal = SIGINT;
+    InterruptingAtmos::inUpdate = false;
+    EXPECT_EQ(status, c.status);
+    EXPECT_NE(Log().rfind("interrupted; frame 0 was not written"), std::string::npos) << Log();
+    EXPECT_TRUE(Files(dir / "out").empty());
+  }
 }
 
 TEST(DefaultOutput, IsAPngSequenceInOut) { EXPECT_EQ(DefaultOutputPattern("campfire"), "out/campfire.####.png"); }

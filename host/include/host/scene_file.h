@@ -60,7 +60,8 @@ class SceneFileError : public std::runtime_error {
 /// The scene as file bytes. Objects are saved through their Save calls;
 /// throws SceneFileError when an object has no registered class or its Save fails.
 std::vector<uint8_t> WriteSceneBytes(Scene& scene, const SceneFileSettings& settings);
-/// Writes the file whole or not at all (through a temporary beside it).
+/// Writes the file whole or not at all (through a temporary beside it);
+/// a failure throws SceneFileError with the path and the reason.
 void WriteSceneFile(Scene& scene, const SceneFileSettings& settings, const std::string& path);
 
 /// Loads scene bytes into a fresh scene that becomes the host's current

@@ -1,12 +1,12 @@
 // Writing the binary scene file: every object reachable from the scene,
 // numbered so that an object comes after the objects it refers to.
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <unistd.h>
+
 #include <unordered_map>
 
 #include "format.h"
 #include "host/atmospheric.h"
+#include "host/checked_file.h"
 #include "host/class_directory.h"
 #include "host/effect.h"
 #include "host/node.h"
@@ -230,21 +230,7 @@ std::vector<uint8_t> WriteSceneBytes(Scene& scene, const SceneFileSettings& sett
 
 void WriteSceneFile(Scene& scene, const SceneFileSettings& settings, const std::string& path) {
   const std::vector<uint8_t> bytes = WriteSceneBytes(scene, settings);
-  const std::string temp = path + ".part";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) throw SceneFileError("cannot write " + path + ": the file cannot be created");
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    if (!out) {
-      std::remove(temp.c_str());
-      throw SceneFileError("cannot write " + path + ": writing failed");
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::remove(temp.c_str());
-    throw SceneFileError("cannot write " + path + ": " + ec.message());
-  }
+  const std::string temp = path + ".part" + std::to_string(::getpid());
+  const std::string error = WriteWholeFile(path, temp, bytes.data(), bytes.size());
+  if (!error.empty()) throw SceneFileError("cannot write " + path + ": " + error);
 }

@@ -7,7 +7,6 @@
 #include "shared/FireBuild.h"
 #include "shared/FlameLines.h"
 
-
 namespace {
 // OBJ names end at white space.
 std::string ObjName(const std::string& name) {

@@ -29,18 +29,19 @@ TEST(FullDisk, EveryWrittenFileFailsWithItsPathAndReasonAndLeavesNothing) {
   struct Case {
     std::string args, file;
   } cases[] = {
-      {"render -q " + scene, "a.png"},   {"render -q " + scene, "a.jpg"},
-      {"render -q " + scene, "a.exr"},   {"render -q " + scene, "a.tif"},
-      {"flames " + fire + " --frame 12", "f.json"}, {"save " + fire, "f.irs"},
+      {"render -q " + scene + " -o", "a.png"},   {"render -q " + scene + " -o", "a.jpg"},
+      {"render -q " + scene + " -o", "a.exr"},   {"render -q " + scene + " -o", "a.tif"},
+      {"flames " + fire + " --frame 12 -o", "f.json"}, {"flames " + fire + " --frame 12 --obj", "f.obj"},
+      {"save " + fire + " -o", "f.irs"},
   };
   for (const Case& c : cases) {
     const std::string path = (out / c.file).string();
-    const CommandResult r = RunIgnirex(c.args + " -o " + path, "ulimit -f 1;");
+    const CommandResult r = RunIgnirex(c.args + " " + path, "ulimit -f 1;");
     EXPECT_EQ(r.exitCode, 1) << c.args << "\n" << r.err;
     EXPECT_NE(r.err.find("cannot write " + path + ": File too large"), std::string::npos) << c.args << "\n" << r.err;
     EXPECT_TRUE(fs::is_empty(out)) << c.file;
     // The same command writes the file when the disk takes it.
-    EXPECT_EQ(RunIgnirex(c.args + " -o " + path).exitCode, 0) << c.args;
+    EXPECT_EQ(RunIgnirex(c.args + " " + path).exitCode, 0) << c.args;
     EXPECT_TRUE(fs::exists(path)) << c.file;
     fs::remove(path);
   }

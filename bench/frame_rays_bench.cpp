@@ -313,8 +313,9 @@ void BM_DefaultFramePaletteLookups(benchmark::State& state) {
   const FireFrameParams& p = frame().fire->frameParams();
   for (auto _ : state)
     for (const Point2& e : parts.trace.lookups) {
-      benchmark::DoNotOptimize(cColorField::lookup(e.x, e.y, p.palettes[0], p.palettes[1], p.time, 1));
-      benchmark::DoNotOptimize(cColorField::lookup(e.x, e.y, p.palettes[2], p.palettes[3], p.time, 1));
+      const cColorField::Place at = cColorField::placeOf(e.x, e.y);
+      benchmark::DoNotOptimize(cColorField::lookup(at, p.palettes[0], p.palettes[1], p.time, 1));
+      benchmark::DoNotOptimize(cColorField::lookup(at, p.palettes[2], p.palettes[3], p.time, 1));
     }
   state.SetItemsProcessed(int64_t(state.iterations()) * 2 * int64_t(parts.trace.lookups.size()));
 }

@@ -56,11 +56,16 @@ cPal* cColorField::palette(int i) const {
   return i >= 0 && i < FIELD_PALETTE_COUNT ? static_cast<cPal*>(refs.target(i)) : nullptr;
 }
 
-Color cColorField::lookup(float x, float y, const cPal* out, const cPal* up, TimeValue t,
-                          int slot) {
-  double a = 2.0 * std::atan2(double(y), double(x)) / std::numbers::pi;
+cColorField::Place cColorField::placeOf(float x, float y) {
+  const double a = 2.0 * std::atan2(double(y), double(x)) / std::numbers::pi;
   float r = std::sqrt(x * x + y * y);
   if (r > 1.0f) r = 1.0f;
+  return {a, r};
+}
+
+Color cColorField::lookup(const Place& at, const cPal* out, const cPal* up, TimeValue t, int slot) {
+  const double a = at.blend;
+  const float r = at.radius;
   Color cOut = out ? out->getColor(r, t, slot) : Color();
   Color cUp = up ? up->getColor(r, t, slot) : Color();
   return Color(cOut.r + (cUp.r - cOut.r) * a, cOut.g + (cUp.g - cOut.g) * a,

@@ -45,9 +45,21 @@ class cColorField : public ReferenceTarget, public MultiBlock {
   /// Palette i (FieldPalette), null when missing.
   cPal* palette(int i) const;
 
-  /// The field's colour at (x, y) from palettes `out` and `up`, using their
-  /// evaluated copies in `slot`. A missing palette counts as black.
-  static Color lookup(float x, float y, const cPal* out, const cPal* up, TimeValue t, int slot);
+  /// Where (x, y) lies in the field: its angle as the blend of the "Up"
+  /// palette, and its clamped radius as the palettes' position.
+  struct Place {
+    double blend;
+    float radius;
+  };
+  static Place placeOf(float x, float y);
+  /// The field's colour at a place from palettes `out` and `up`, using their
+  /// evaluated copies in `slot`. A missing palette counts as black. Both of a
+  /// fire's fields are looked up at one place, found once.
+  static Color lookup(const Place& at, const cPal* out, const cPal* up, TimeValue t, int slot);
+  /// The same at (x, y).
+  static Color lookup(float x, float y, const cPal* out, const cPal* up, TimeValue t, int slot) {
+    return lookup(placeOf(x, y), out, up, t, slot);
+  }
   /// Evaluates the four palettes at t into `slot`.
   void evaluate(TimeValue t, int slot);
   /// Gives the four palettes their default knots, then repaints the editor.

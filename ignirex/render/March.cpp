@@ -222,10 +222,9 @@ void marchFire(const FireFrameParams& p, SegmentHits& hits, cNoise& noise, bool 
       Color emitted, absorbed;
       if (prev.D >= 0) {
         if (trace) trace->lookups.push_back(Point2(X, prev.H));
-        emitted = scaledUnit(cColorField::lookup(X, prev.H, p.palettes[0], p.palettes[1], p.time, 1),
-                             E * p.brightness * L);
-        absorbed = scaledUnit(cColorField::lookup(X, prev.H, p.palettes[2], p.palettes[3], p.time, 1),
-                              E * p.density * L);
+        const cColorField::Place at = cColorField::placeOf(X, prev.H);
+        emitted = scaledUnit(cColorField::lookup(at, p.palettes[0], p.palettes[1], p.time, 1), E * p.brightness * L);
+        absorbed = scaledUnit(cColorField::lookup(at, p.palettes[2], p.palettes[3], p.time, 1), E * p.density * L);
       }
       const Color oldColor = color, oldTrans = trans;
       color = Color(color.r + emitted.r * trans.r, color.g + emitted.g * trans.g,

@@ -185,6 +185,9 @@ TEST_F(OneFlame, ExtremeParametersGiveFiniteResults) {
       {"low bound = high bound, smooth 1e30",
        [](FireFrameParams& q) { q.highBoundStart = 0, q.colorSmooth = 1e30f; }},
       {"step size 1e-30", [](FireFrameParams& q) { q.stepSize = 1e-30f; }},
+      {"tightness not a number", [](FireFrameParams& q) { q.tightnessStart = std::nanf(""); }},
+      {"edge 3.4e38", [](FireFrameParams& q) { q.edgeStart = 3.4e38f, q.edgeDelta = -3.4e38f; }},
+      {"history span 1e-38", [](FireFrameParams& q) { q.historySpan = 1e-38f; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -195,6 +198,10 @@ TEST_F(OneFlame, ExtremeParametersGiveFiniteResults) {
       for (int k = 0; k < 3; ++k) {
         EXPECT_TRUE(std::isfinite(m.color[k]) && m.color[k] >= 0) << "z " << z << ": " << m.color[k];
         EXPECT_TRUE(m.trans[k] >= 0 && m.trans[k] <= 1) << "z " << z << ": " << m.trans[k];
+      }
+      if (m.depthFound) {
+        EXPECT_TRUE(std::isfinite(m.depthPoint.x + m.depthPoint.y + m.depthPoint.z)) << "z " << z;
+        EXPECT_TRUE(std::isfinite(m.heat) && std::isfinite(m.colorPos)) << "z " << z;
       }
     }
     p = defaults;

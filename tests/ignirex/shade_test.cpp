@@ -2,8 +2,13 @@
 // controls and the per-pixel records.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <string>
+
 #include "FireFixture.h"
 #include "TestGenerator.h"
+#include "host/memory_budget.h"
 #include "host/render.h"
 
 namespace {
@@ -144,4 +149,51 @@ TEST_F(ShadeTest, FireWithoutFlamesLeavesEveryRay) {
       EXPECT_EQ(trans, Color(1, 0.5f, 1)) << "parallel " << parallel << " background " << background;
     }
   }
+}
+
+// Any float parameter at the ends of what a file can hold, infinite or not a
+// number: every ray leaves with a finite colour and transmittance, and the
+// pixel records stay finite, whatever the value does to the flames.
+TEST_F(ShadeTest, ExtremeValuesShadeFinite) {
+  const float extremes[] = {3.4e38f, -3.4e38f, std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  // Histories of many hours are refused quickly instead of built.
+  GetMemoryBudget()->SetLimit(uint64_t(64) << 20);
+  auto finite = [](const Color& c) { return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b); };
+  int shaded = 0;
+  for (MBBlockDesc* block : FireBlockDescs)
+    for (int k = 0; k < block->count(); ++k) {
+      const MBParamDesc& param = *block->params()[k];
+      if (param.type() != TYPE_FLOAT && param.type() != TYPE_POINT3) continue;
+      for (float v : extremes) {
+        SCOPED_TRACE(std::string(param.name()) + " " + std::to_string(v));
+        fire->resetToDefaults();
+        fire->SetPBValue(PB_SHOW_PROGRESS_WINDOW, 0, 0);
+        fire->SetPBValue(PB_NUMBER_OF_FLAMES, 0, 10);
+        fire->SetPBValue(PB_SPAWN_RATE, 0, 0.0f);
+        fire->SetPBValue(PB_KILL_RATE, 0, 0.0f);
+        if (param.type() == TYPE_FLOAT) fire->SetPBValue(param.id(), 0, v);
+        else fire->SetPBValue(param.id(), 0, Point3(v, 0.5f, v));
+        fire->Invalidate();
+        Interval valid = FOREVER;
+        fire->Update(0, valid);
+        GetMemoryBudget()->TakeRefusal();
+        fire->RenderBegin(0, 0);
+        for (int y = 0; y < 48; y += 6)
+          for (int x = 0; x < 64; x += 8) {
+            sc.screen = {x, y};
+            const Point3 far((float(x) - rc.xc) / rc.xscale * -60, (float(y) - rc.yc) / rc.yscale * -60, -60);
+            Color color(0.25f, 0.25f, 0.25f), trans(1, 1, 1);
+            fire->Shade(sc, Point3(0, 0, 0), far, color, trans, false);
+            ASSERT_TRUE(finite(color)) << x << "," << y;
+            ASSERT_TRUE(finite(trans)) << x << "," << y;
+            ASSERT_TRUE(finite(fire->pixelRecords().allColor(x, y)));
+            ASSERT_TRUE(finite(fire->pixelRecords().allOpacity(x, y)));
+            shaded += color != Color(0.25f, 0.25f, 0.25f);
+          }
+        fire->RenderEnd(0);
+      }
+    }
+  GetMemoryBudget()->SetLimit(0);
+  EXPECT_GT(shaded, 1000) << "the rays must meet flames";
 }

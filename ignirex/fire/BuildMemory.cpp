@@ -1,6 +1,10 @@
 #include "fire/BuildMemory.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "fire/Fire.h"
+#include "host/core.h"
 #include "host/memory_budget.h"
 #include "render/RayCasters.h"
 
@@ -31,6 +35,11 @@ uint64_t SegmentBytes(int64_t segments, int64_t instances, int threads) {
   const uint64_t s = uint64_t(segments > 0 ? segments : 0), i = uint64_t(instances > 0 ? instances : 0);
   const uint64_t perSegment = sizeof(FlameSegment) + kScratchPerSegment * scratchCopies(threads);
   return SaturatingAdd(SaturatingMul(s, perSegment), SaturatingMul(i, kScratchPerInstance * scratchCopies(threads)));
+}
+
+int ShadingThreads() {
+  const int machine = int(std::max(1u, std::thread::hardware_concurrency()));
+  return std::clamp(GetCOREInterface()->NumberOfProcessors(), 1, 4 * machine);
 }
 
 std::string FirePlace(Fire& fire) {

@@ -19,5 +19,10 @@ uint64_t FlameBytes(int64_t points, bool traced, bool render, int threads);
 /// instances with the per-thread scratch over `threads` threads.
 uint64_t SegmentBytes(int64_t segments, int64_t instances, int threads);
 
+/// The threads a frame shades on, for the estimates: the host's processor
+/// count, which a command line may set to anything, held to a few per
+/// processor of the machine.
+int ShadingThreads();
+
 /// The fire's name as messages give it: its instance name, else its class name.
 std::string FirePlace(Fire& fire);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "fire/BuildMemory.h"
 #include "fire/Fire.h"
@@ -66,6 +67,10 @@ class FireBuild {
   void abandon();
   /// "history of <frames> frames ('Color shrink' …, 'Flammability' …)".
   std::string historyText(int64_t frames);
+  /// The fire's thread count for a pass over n records: never more threads
+  /// than records, nor more than a few per processor of the machine (a
+  /// thread count from the command line may ask for any number).
+  int workerCount(int n) const;
   void step(float delta) {
     if (showProgress) f.progress_.Step(delta);
   }
@@ -168,7 +173,7 @@ void FireBuild::run() {
 
   f.progress_.scale = 1.0f;
   setCaption("Pass 1:");
-  runThreads(f.threadCount_, &FireBuild::pass1, f.flameRecordCount_);
+  runThreads(workerCount(f.flameRecordCount_), &FireBuild::pass1, f.flameRecordCount_);
 
   setCaption("Pass 2:");
   const int n = f.flameRecordCount_;
@@ -184,7 +189,7 @@ void FireBuild::run() {
     if (r.points) std::copy(r.points, r.points + r.pointCount, copy);
     f.pass2Points_[size_t(k)] = copy;
   }
-  runThreads(f.threadCount_, &FireBuild::pass2, n);
+  runThreads(workerCount(n), &FireBuild::pass2, n);
 
   for (Point3* pts : f.pass2Points_) delete[] pts;
   f.pass2Points_.clear();
@@ -205,6 +210,11 @@ std::string FireBuild::historyText(int64_t frames) {
   f.GetPBValue(PB_FLAMMABILITY, p.time, flammability, valid);
   return "history of " + std::to_string(frames) + " frames ('Color shrink' " + formatFloat(shrink) +
          ", 'Flammability' " + formatFloat(flammability) + ")";
+}
+
+int FireBuild::workerCount(int n) const {
+  const int machine = int(std::max(1u, std::thread::hardware_concurrency()));
+  return std::clamp(std::min(f.threadCount_, n), 1, 4 * machine);
 }
 
 bool FireBuild::admit(uint64_t bytes, const std::string& what) {
@@ -386,7 +396,7 @@ void FireBuild::numberFlames() {
   int percent = mode == 1 ? p.viewportPercent : 100;
   if (percent < 1) percent = 1;
   const bool render = mode == 0;
-  const int threads = GetCOREInterface()->NumberOfProcessors();
+  const int threads = ShadingThreads();
   int64_t N = 0, mostPoints = 0;
   uint64_t bytes = 0;
   const int last = f.historyCount_ - 1;
@@ -580,7 +590,7 @@ void FireBuild::publishInstances() {
       ++count;
       points += f.flames_[k].pointCount;
     }
-  const int threads = GetCOREInterface()->NumberOfProcessors();
+  const int threads = ShadingThreads();
   uint64_t bytes = SaturatingMul(uint64_t(count), sizeof(FlameInstance));
   if (mode == 0) bytes = SaturatingAdd(bytes, SegmentBytes(points, count, threads));
   if (count > INT32_MAX || points > INT32_MAX || bytes > GetMemoryBudget()->Limit()) {

@@ -9,7 +9,6 @@
 #include "fire/Fire.h"
 #include "flames/FlameRandom.h"
 #include "flames/emitters/FlameEmitter.h"
-#include "host/core.h"
 #include "host/memory_budget.h"
 #include "host/node.h"
 
@@ -61,7 +60,7 @@ void EmitterFlameGenerator::prepare(TimeValue t, float tSec, int mode, ProgressW
       sizeof(Point3) + 2 * sizeof(Matrix3) + sizeof(AttractionSlice) + sizeof(std::once_flag);
   const uint64_t bytes =
       SaturatingAdd(SaturatingMul(uint64_t(points + 1), perPoint),
-                    FlameBytes(points, p.traceEmitter == 1, mode == 0, GetCOREInterface()->NumberOfProcessors()));
+                    FlameBytes(points, p.traceEmitter == 1, mode == 0, ShadingThreads()));
   if (!admitPointArrays(points + 1, bytes, segmentsPlace(segments, "emitter"))) {
     flamePointCount = 2;
     return;

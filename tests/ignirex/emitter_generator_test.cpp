@@ -319,7 +319,7 @@ TEST_F(EmitterGeneratorTest, ThreadCountsBuildBitIdenticalFlames) {
 
   const TimeValue t = 30 * GetTicksPerFrame();
   std::vector<std::vector<Point3>> reference;
-  for (int threads : {1, 2, 16, 1}) {
+  for (int threads : {1, 2, 16, 100000, 1}) {  // any count a command line gives
     SCOPED_TRACE(threads);
     fire->setThreadCount(threads);
     build(t);

@@ -105,7 +105,8 @@ class IgnirexLight : public LightObject, public IEffectLists {
   ShadowType* GetShadowType() override { return shadowType_; }
   bool SetShadowType(ShadowType* type, std::string& reason) override;
 
-  // The sublight set, replaced as a whole under sublightLock.
+  // The sublight set, replaced as a whole and coloured under sublightLock.
+  // Every descriptor of the light (one per node that shows it) shares it.
   std::mutex sublightLock;
   std::vector<LightPoint> sublights;
   /// When the sublights' colours were computed; SUBLIGHTS_NEVER_COLOURED when

@@ -187,7 +187,9 @@ bool IgnirexLightDesc::Illuminate(ShadeContext& sc, const Point3& normal, Color&
   // The frame's first shading point colours the sublights; the others wait
   // for it, and after it take no lock.
   if (light_->colourTime.load(std::memory_order_acquire) != lastUpdate_) {
-    std::lock_guard guard(lock_);
+    // The light's lock, not this descriptor's: descriptors of one light on
+    // several nodes share its sublights, and only one may colour them.
+    std::lock_guard guard(light_->sublightLock);
     if (light_->colourTime.load(std::memory_order_relaxed) != lastUpdate_ && !colourSublights(sc, lastUpdate_))
       return false;
   }
@@ -228,6 +230,19 @@ bool IgnirexLightDesc::Illuminate(ShadeContext& sc, const Point3& normal, Color&
     cosSum += c;
     if (dist > p.attenStart) c *= 1 - (dist - p.attenStart) / (p.attenEnd - p.attenStart);
 
+    float f = 1;
+    if (p.castShadows) {
+      const int face = omniShadows ? 0 : CubeFaceOf(d);
+      if (ShadowGenerator* g = s.shadows[size_t(face)].get()) f = g->Sample(sc, sc.P(), s.color);
+    }
+    const float c0 = f * c;
+    // A sublight in full shadow adds only the shadow colour: its light would
+    // be scaled by 0, so its emission is not traced.
+    if (!(c0 != 0)) {
+      A = A + shadowTerm;
+      continue;
+    }
+
     Color L;
     if (p.emitType == EMIT_RAYTRACED) {
       L = traceEmission(sc, s, sc.P());
@@ -245,12 +260,6 @@ bool IgnirexLightDesc::Illuminate(ShadeContext& sc, const Point3& normal, Color&
     }
     L = p.correction == CORRECT_SUB ? L - p.colorOffset : L + p.colorOffset;
 
-    float f = 1;
-    if (p.castShadows) {
-      const int face = omniShadows ? 0 : CubeFaceOf(d);
-      if (ShadowGenerator* g = s.shadows[size_t(face)].get()) f = g->Sample(sc, sc.P(), s.color);
-    }
-    const float c0 = f * c;
     if (p.shadowAtmosOn && c0 > 1e-6f && !light_->shadowAtmospheres().empty())
       filterThroughShadowAtmospheres(sc, s, sc.P(), L);
     L = L * c0;

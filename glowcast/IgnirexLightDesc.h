@@ -57,5 +57,4 @@ class IgnirexLightDesc : public ObjLightDesc {
   IgnirexLight* light_;
   TimeValue lastUpdate_;
   RenderGlobalContext* rgc_ = nullptr;
-  std::mutex lock_;  ///< the colouring of the sublights, once per frame
 };

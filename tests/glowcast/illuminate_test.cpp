@@ -1,5 +1,7 @@
 // The fire light at render time: where sublights go, what they are coloured,
 // and how a shading sample sums them.
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -94,6 +96,85 @@ TEST_F(IlluminateTest, DitheringDrawsAFunctionOfThePixelNotOfTheThread) {
     });
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(again, first);
+}
+
+TEST_F(IlluminateTest, OneLightOnTwoNodesColoursItsSublightsOnce) {
+  // A fire slow to shade, so that both nodes' first samples overlap the colouring.
+  struct SlowFire : StandInFire {
+    void Shade(ShadeContext& sc, const Point3& p0, const Point3& p1, Color& color, Color& trans, bool bg) override {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      StandInFire::Shade(sc, p0, p1, color, trans, bg);
+    }
+  };
+  auto* fire = new SlowFire;
+  ip->AddAtmosphere(fire);
+  light->addLightAtmosphere(fire);
+  fire->addFlame(0, 4);
+  INode* other = ip->CreateObjectNode(light, "IgnirexLight_02");
+  update();
+  IgnirexLightDesc second(light, other);
+  ASSERT_EQ(second.Update(0, &rgc, true, true), 1);
+  second.UpdateViewDepParams(rgc.worldToCam);
+  fire->shades = 0;
+  std::vector<Color> got(8);
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int k = 0; k < 8; ++k)
+    threads.emplace_back([&, k] {
+      ShadeContext own = sc;
+      own.point = Point3(0, -10, 1);
+      own.normal = Point3(0, 1, 0);
+      own.screen = {k, 0};
+      ++ready;
+      while (ready < 8) std::this_thread::yield();
+      Color c;
+      Point3 dir;
+      float dot = 0, coef = 0;
+      (k % 2 ? static_cast<ObjLightDesc*>(&second) : desc)->Illuminate(own, own.normal, c, dir, dot, coef);
+      got[size_t(k)] = c;
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(fire->shades.load(), 4 * 6) << "every sample traced once, for both nodes";
+  for (const Color& c : got) EXPECT_EQ(c, got[0]);
+  EXPECT_GT(got[0].r, 0.0f);
+}
+
+// Ray-traced shadows answered as told, the same for every point.
+struct FixedShadows : ShadowType {
+  struct Gen : ShadowGenerator {
+    explicit Gen(float f) : f(f) {}
+    int Update(TimeValue, RenderGlobalContext*, const Matrix3&, float, float, float) override { return 1; }
+    float Sample(ShadeContext&, const Point3&, const Color&) override { return f; }
+    float f;
+  };
+  explicit FixedShadows(float f) : f(f) {}
+  bool CanDoOmni() override { return true; }
+  ShadowGenerator* CreateShadowGenerator(ObjLightDesc*) override { return new Gen(f); }
+  float f;
+};
+
+TEST_F(IlluminateTest, SublightsInFullShadowAreNotTracedAndGiveTheShadowColour) {
+  StandInFire* fire = addFire(Color(0.5f, 0.5f, 0.5f));
+  fire->addFlame(0, 2);
+  general()->SetValueByID(PG_EMITTYPE, 0, EMIT_RAYTRACED);
+  shadow()->SetValueByID(PH_CAST, 0, 1);
+  shadow()->SetValueByID(PH_COLOR, 0, Color(0.2f, 0.4f, 0.6f));
+  std::string reason;
+  const Point3 p(0, -10, 0), n(0, 1, 0);
+  for (float f : {0.0f, 1.0f}) {
+    ASSERT_TRUE(light->SetShadowType(new FixedShadows(f), reason));
+    update(TimeValue(f * 160));
+    illuminate(p + Point3(0, 0, 100), n);  // colours the sublights
+    const int before = fire->shades.load();
+    const Color c = illuminate(p, n);
+    if (f == 0) {
+      EXPECT_EQ(fire->shades.load(), before) << "nothing to trace in full shadow";
+      EXPECT_NEAR(c.g, 2 * 0.4f * 0.1f, 1e-6f) << "each sublight's shadow colour";
+    } else {
+      EXPECT_EQ(fire->shades.load() - before, 2);
+      EXPECT_GT(c.r, 0.05f);
+    }
+  }
 }
 
 TEST_F(IlluminateTest, LightLimitKeepsOneSublight) {

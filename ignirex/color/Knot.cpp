@@ -117,8 +117,10 @@ std::string cKnot::SubAnimName(int i) { return i == 0 ? blockName(0) : std::stri
 
 void cKnot::SetReference(int i, RefTargetHandle target) {
   if (i != 0) return;
-  refs.set(0, target, 0);
-  SetBlock(0, dynamic_cast<IParamBlock*>(target));
+  // Only a parameter block: a damaged scene file may offer anything here.
+  IParamBlock* block = dynamic_cast<IParamBlock*>(target);
+  refs.set(0, block, 0);
+  SetBlock(0, block);
 }
 
 RefResult cKnot::NotifyRefChanged(const Interval&, RefTargetHandle target, PartID& partID,

@@ -147,8 +147,10 @@ void Fire::SetReference(int i, RefTargetHandle target) {
     type = base && IsGizmoClass(base->ClassID()) ? FIRE_TYPE_GIZMO : FIRE_TYPE_EMITTER;
   }
   if (stored != REF_TYPE_FREE && i < refs.size()) type = TypedRefList::decodeType(stored);
-  // Listed emitters, gizmos and deflectors are nodes; anything else has no role.
-  if (i >= FIRE_FIXED_SLOTS && target && !node) type = REF_TYPE_FREE;
+  // Emitters, gizmos and deflectors are nodes, in the list or in a fixed
+  // slot whose number is their type; anything else has no role.
+  const bool nodeRole = type == FIRE_TYPE_EMITTER || type == FIRE_TYPE_GIZMO || type == FIRE_TYPE_DEFLECTOR;
+  if (target && !node && (i >= FIRE_FIXED_SLOTS || nodeRole)) type = REF_TYPE_FREE;
   refs.set(i, target, type);
 
   // The old target's generator or deflector goes with it.

@@ -406,6 +406,23 @@ TEST_F(FirePersistenceTest, GizmoCountChunkTakesTheRestoredGizmos) {
   for (int k = 0; k < 3; ++k) EXPECT_EQ(fire->GetGizmo(k)->GetName(), "G" + std::to_string(k));
 }
 
+TEST_F(FirePersistenceTest, ReferencesThatAreNotNodesPickNothing) {
+  // A damaged file may put any object where a node belongs: in the reserved
+  // slots, the slots after them and the list.
+  for (int slot : {int(FIRE_REF_EMITTER_RESERVED), int(FIRE_REF_GIZMO_RESERVED), 12, int(FIRE_FIXED_SLOTS)}) {
+    SCOPED_TRACE(slot);
+    ip->NewScene();
+    LegacyFireWriter* writer = addLegacyFire();
+    writer->setRef(slot, makeOldBlock({TYPE_FLOAT}, 1, [](int) { return 1.0f; }));
+    if (slot >= FIRE_FIXED_SLOTS) writer->setGizmoCount(1);  // what lets the list grow in this layout
+    reload();
+    Fire* fire = loadedFire();
+    ASSERT_NE(fire, nullptr);
+    for (const char* role : {"emitters", "gizmos", "deflectors"}) EXPECT_TRUE(fire->PickedNodes(role).empty()) << role;
+    EXPECT_EQ(fire->NumGizmos(), 0);
+  }
+}
+
 TEST_F(FirePersistenceTest, DamagedFireDataFailsTheLoad) {
   struct Case {
     const char* what;

@@ -357,6 +357,16 @@ TEST_F(PaletteTest, KnotParameters) {
   EXPECT_EQ(k->SuperClassID(), 0x10u);
 }
 
+TEST_F(PaletteTest, AKnotTakesOnlyAParameterBlockAsItsReference) {
+  // A damaged scene file may offer anything there, a palette too: a knot that
+  // held it would make a cycle that is never deleted.
+  auto* knot = static_cast<cKnot*>(CreateKnot(false));
+  knot->MakeRefByID(FOREVER, 0, pal);
+  EXPECT_EQ(knot->GetReference(0), nullptr);
+  EXPECT_EQ(knot->GetBlock(0), nullptr);
+  knot->DeleteMe();
+}
+
 TEST_F(PaletteTest, ColourClassesRefuseToBeCloned) {
   FillPalette(*pal, {{0.0f, red}, {1.0f, blue}});
   auto* field = static_cast<cColorField*>(

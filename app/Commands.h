@@ -19,6 +19,10 @@ void addPresetCommand(CLI::App& app);
 /// frames to image files.
 void addRenderCommand(CLI::App& app);
 
+/// `ignirex viewport scene [--frame N | --frames list] [-o pattern] [--view v]`:
+/// wireframe views of frames to image files.
+void addViewportCommand(CLI::App& app);
+
 /// Adds `--max-memory SIZE` to `cmd` and its subcommands: the host's memory
 /// budget for the work values from files size.
 void addMaxMemoryOption(CLI::App& cmd);

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   addInfoCommand(app);
   addRenderCommand(app);
+  addViewportCommand(app);
   addFlamesCommand(app);
   addSaveCommand(app);
   addPresetCommand(app);

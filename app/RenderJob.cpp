@@ -20,6 +20,7 @@
 #include "host/node_picking.h"
 #include "host/renderer.h"
 #include "host/scene.h"
+#include "output/ImageEncoder.h"
 #include "output/ImageWriter.h"
 #include "output/OutputPattern.h"
 #include "host/scene_file.h"
@@ -151,6 +152,8 @@ int RenderFrames(const RenderRequest& request, std::FILE* log) {
   ClearRenderStop();
   GetMemoryBudget()->TakeRefusal();  // what came before is not this render's
 
+  // The image library loads while the scene loads and the first frame renders.
+  StartLoadingImageEncoder();
   try {
     LoadedScene scene = request.scene.empty()
                             ? LoadSceneText(DefaultSceneText(), "default.json", fs::current_path())

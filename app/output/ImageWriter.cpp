@@ -3,9 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <OpenImageIO/filesystem.h>
-#include <OpenImageIO/imageio.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -14,13 +11,10 @@
 #include <vector>
 
 #include "host/bitmap.h"
-#include "host/checked_file.h"
 #include "host/memory_budget.h"
+#include "output/ImageEncoder.h"
 
 namespace fs = std::filesystem;
-using OIIO::ImageOutput;
-using OIIO::ImageSpec;
-using OIIO::TypeDesc;
 
 namespace {
 
@@ -30,110 +24,7 @@ std::string LowerExtension(const std::string& path) {
   return ext;
 }
 
-constexpr float kHalfMax = 65504.0f;
-
-// RGBA, depth, normal and id per pixel, all as floats for the writer, with
-// the type each channel is stored as.
-void ExrData(const Bitmap& bm, bool half, ImageSpec& spec, std::vector<float>& data) {
-  const int n = bm.Width() * bm.Height();
-  const TypeDesc colour = half ? TypeDesc::HALF : TypeDesc::FLOAT;
-  spec = ImageSpec(bm.Width(), bm.Height(), 0, TypeDesc::FLOAT);
-  spec.channelnames = {"R", "G", "B", "A", "Z", "N.X", "N.Y", "N.Z", "id"};
-  spec.channelformats = {colour, colour, colour, colour, TypeDesc::FLOAT, colour, colour, colour, TypeDesc::FLOAT};
-  spec.nchannels = int(spec.channelnames.size());
-  spec.alpha_channel = 3;
-  spec.z_channel = 4;
-  spec.attribute("compression", "zip");
-  const float* z = bm.ZChannel();
-  const Point3* normal = bm.NormalChannel();
-  const uint16_t* id = bm.ObjectIdChannel();
-  data.resize(size_t(n) * spec.nchannels);
-  for (int i = 0; i < n; ++i) {
-    const RGBA& p = bm.Pixels()[i];
-    float* d = &data[size_t(i) * spec.nchannels];
-    Point3 nrm = normal ? normal[i] : Point3();
-    // Half floats end at 65504: a brighter colour is kept at that, not made infinite.
-    auto c = [half](float v) { return half ? std::clamp(v, -kHalfMax, kHalfMax) : v; };
-    float values[] = {c(p.r), c(p.g), c(p.b), c(p.a), z ? z[i] : GB_Z_EMPTY, nrm.x, nrm.y, nrm.z, float(id ? id[i] : 0)};
-    std::copy(std::begin(values), std::end(values), d);
-  }
-}
-
-// 8-bit formats are for looking at: the frame as rendered over the scene's
-// background, opaque. (The render's colour already holds the background seen
-// through the fire, so it cannot be un-multiplied by the fire's alpha; EXR
-// keeps the alpha for compositing.)
-void Srgb8Data(const Bitmap& bm, ImageSpec& spec, std::vector<unsigned char>& data) {
-  spec = ImageSpec(bm.Width(), bm.Height(), 3, TypeDesc::UINT8);
-  spec.attribute("oiio:ColorSpace", "sRGB");
-  data.resize(size_t(bm.Width()) * bm.Height() * 3);
-  size_t k = 0;
-  for (const RGBA& p : bm.Pixels()) {
-    data[k++] = LinearToSrgb8(p.r);
-    data[k++] = LinearToSrgb8(p.g);
-    data[k++] = LinearToSrgb8(p.b);
-  }
-}
-
-// The codecs write through this: the file checks every write, and no write
-// fails towards a codec (some end the program on a failed write).
-class CheckedFileProxy : public OIIO::Filesystem::IOProxy {
- public:
-  CheckedFileProxy(const std::string& path, CheckedFile& file) : IOProxy(path, Write), file_(file) {}
-  const char* proxytype() const override { return "checked file"; }
-  bool seek(int64_t offset) override {
-    m_pos = offset;
-    return true;
-  }
-  size_t read(void* buf, size_t size) override {
-    const size_t n = pread(buf, size, m_pos);
-    m_pos += int64_t(n);
-    return n;
-  }
-  size_t write(const void* buf, size_t size) override {
-    const size_t n = pwrite(buf, size, m_pos);
-    m_pos += int64_t(n);
-    return n;
-  }
-  size_t pread(void* buf, size_t size, int64_t offset) override { return file_.ReadAt(buf, size, offset); }
-  size_t pwrite(const void* buf, size_t size, int64_t offset) override {
-    file_.WriteAt(buf, size, offset);
-    return size;
-  }
-  size_t size() const override { return size_t(file_.Size()); }
-
- private:
-  CheckedFile& file_;
-};
-
-// Encodes the image into `temp`; errors name `path`, the file the user asked for.
-void Write(const std::string& temp, const std::string& path, const ImageSpec& spec, TypeDesc type, const void* data) {
-  auto fail = [&](const std::string& reason) { throw OutputError("cannot write " + path + ": " + reason); };
-  auto out = ImageOutput::create(path);
-  if (!out) fail(OIIO::geterror());
-  CheckedFile file(temp);
-  if (!file.Error().empty()) fail(file.Finish());
-  CheckedFileProxy proxy(temp, file);
-  if (!out->supports("ioproxy") || !out->set_ioproxy(&proxy)) fail("the format cannot be written with checked writes");
-  bool ok = out->open(temp, spec) && out->write_image(type, data);
-  std::string error = ok ? std::string() : out->geterror();
-  if (!out->close() && ok) {
-    ok = false;
-    error = out->geterror();
-  }
-  out.reset();
-  // The file's own failure first: what the codec says follows from it.
-  if (std::string reason = file.Finish(); !reason.empty()) fail(reason);
-  if (!ok) fail(error);
-}
-
 }  // namespace
-
-unsigned char LinearToSrgb8(float v) {
-  v = v > 0 ? std::min(v, 1.0f) : 0.0f;  // NaN too
-  float s = v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
-  return (unsigned char)(s * 255.0f + 0.5f);
-}
 
 ImageFormat ImageFormatOf(const std::string& path) {
   std::string ext = LowerExtension(path);
@@ -179,22 +70,10 @@ uint64_t ImageWriteEstimate(int width, int height, ImageFormat format) {
 
 void WriteImage(const Bitmap& bm, const std::string& path, const ImageWriteOptions& options) {
   ImageFormat format = ImageFormatOf(path);
+  const EncodeImageFunction encode = ImageEncoder();
   std::string temp = TemporaryPathFor(path);
   try {
-    ImageSpec spec;
-    if (format == ImageFormat::Exr) {
-      std::vector<float> data;
-      ExrData(bm, options.half, spec, data);
-      Write(temp, path, spec, TypeDesc::FLOAT, data.data());
-    } else {
-      std::vector<unsigned char> data;
-      Srgb8Data(bm, spec, data);
-      if (format == ImageFormat::Jpeg) spec.attribute("Compression", "jpeg:95");
-      // The TIFF writer misplaces its directory when it adds the colour space's
-      // Exif block through a stream; 8-bit TIFF is read as sRGB without it.
-      if (format == ImageFormat::Tiff) spec.erase_attribute("oiio:ColorSpace");
-      Write(temp, path, spec, TypeDesc::UINT8, data.data());
-    }
+    encode(bm, temp, path, format, options);
     std::error_code ec;
     fs::rename(temp, path, ec);
     if (ec) throw OutputError("cannot write " + path + ": " + ec.message());

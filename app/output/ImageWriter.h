@@ -1,5 +1,6 @@
 #pragma once
-/// \file Rendered frames to image files through OpenImageIO. The format
+/// \file Rendered frames to image files through OpenImageIO (in the image
+/// encoder's shared object, output/ImageEncoder.h). The format
 /// follows the file's extension:
 /// - .exr: RGBA in linear float (or half), plus the G-buffer as extra
 ///   channels: "Z" (camera-space depth, float; -1e30 where no surface),
@@ -10,6 +11,8 @@
 /// Files are written whole: to a temporary name in the same folder, then
 /// renamed, so a reader never sees half a frame and a failure leaves none.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -45,5 +48,10 @@ void WriteImage(const Bitmap& bm, const std::string& path, const ImageWriteOptio
 /// hidden file in the same folder with the same extension.
 std::string TemporaryPathFor(const std::string& path);
 
-/// Linear to sRGB-encoded 8 bits (clamped to 0..1, rounded).
-unsigned char LinearToSrgb8(float v);
+/// Linear to sRGB-encoded 8 bits (clamped to 0..1, rounded). Inline: the
+/// image encoder's shared object uses it too.
+inline unsigned char LinearToSrgb8(float v) {
+  v = v > 0 ? std::min(v, 1.0f) : 0.0f;  // NaN too
+  float s = v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+  return (unsigned char)(s * 255.0f + 0.5f);
+}

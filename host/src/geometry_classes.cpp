@@ -4,6 +4,8 @@
 #include "host/mesh.h"
 #include "host/modifiers.h"
 #include "host/nurbs.h"
+#include "host/particle_cache.h"
+#include "host/particles.h"
 #include "host/primitives.h"
 #include "host/shape.h"
 #include "host/spacewarps.h"
@@ -15,6 +17,7 @@ constexpr const char* kPrimitives = "Standard Primitives";
 constexpr const char* kShapes = "Splines";
 constexpr const char* kModifiers = "Modifiers";
 constexpr const char* kWarps = "Space Warps";
+constexpr const char* kParticles = "Particle Systems";
 
 HostClassDesc<TriObject> triObjectDesc("mesh", GEOMOBJECT_CLASS_ID, triObjectClassID, "Meshes",
                                        false);
@@ -45,12 +48,19 @@ HostClassDesc<GravityMod> gravityModDesc("gravity binding", WSM_CLASS_ID, GRAVIT
                                          kWarps, false);
 HostClassDesc<WindMod> windModDesc("wind binding", WSM_CLASS_ID, WIND_MOD_CLASS_ID, kWarps, false);
 HostClassDesc<WaveMod> waveModDesc("wave binding", WSM_CLASS_ID, WAVE_MOD_CLASS_ID, kWarps, false);
+HostClassDesc<ParticleEmitter> emitterDesc("particle emitter", GEOMOBJECT_CLASS_ID,
+                                           PARTICLE_EMITTER_CLASS_ID, kParticles);
+HostClassDesc<MeshParticles> meshParticlesDesc("mesh particles", GEOMOBJECT_CLASS_ID,
+                                               MESH_PARTICLES_CLASS_ID, kParticles);
+HostClassDesc<ParticleCache> cacheDesc("particle cache", GEOMOBJECT_CLASS_ID, PARTICLE_CACHE_CLASS_ID,
+                                       kParticles);
 
 ClassDesc* const kDescs[] = {
     &triObjectDesc, &planeDesc,      &boxDesc,     &sphereDesc,      &cylinderDesc, &torusDesc,
     &coneDesc,      &nurbsDesc,      &lineDesc,    &linearShapeDesc, &circleDesc,   &arcDesc,
     &rectangleDesc, &helixDesc,      &bendDesc,    &noiseDesc,       &gravityDesc,  &windDesc,
-    &waveDesc,      &gravityModDesc, &windModDesc, &waveModDesc,
+    &waveDesc,      &gravityModDesc, &windModDesc, &waveModDesc, &emitterDesc,  &meshParticlesDesc,
+    &cacheDesc,
 };
 
 }  // namespace

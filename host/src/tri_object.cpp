@@ -1,5 +1,9 @@
 #include "host/mesh.h"
 
+#include <new>
+
+#include "host/derived.h"
+
 namespace {
 constexpr uint16_t TRIOBJ_MESH_CHUNK = 0x2000;
 }  // namespace
@@ -10,6 +14,19 @@ bool TriObject::CanConvertToType(const Class_ID& type) {
 
 Object* TriObject::ConvertToType(TimeValue, const Class_ID& type) {
   return CanConvertToType(type) ? this : nullptr;
+}
+
+Mesh* GeomObject::GetRenderMesh(TimeValue t, INode*, View&, bool& needDelete) {
+  needDelete = false;
+  if (!CanConvertToType(triObjectClassID)) return nullptr;
+  Object* converted = ConvertToType(t, triObjectClassID);
+  if (!converted) return nullptr;
+  Mesh& mesh = static_cast<TriObject*>(converted)->GetMesh();
+  if (converted == this) return &mesh;
+  Mesh* copy = new (std::nothrow) Mesh(mesh);
+  DiscardPipelineTemp(converted, t);
+  needDelete = copy != nullptr;
+  return copy;
 }
 
 Point3 TriObject::GetPoint(int i) {

@@ -136,6 +136,14 @@ class Fire : public Atmospheric,
   // For the rest of the module.
   /// Copies every parameter at t into the frame snapshot, with palette `slot`.
   void LoadFrameParams(TimeValue t, int slot);
+  /// The fractal phases at t: the speeds integrated from time 0.
+  struct FramePhases {
+    float distortion, color;
+  };
+  /// Every parameter at t into `p`, as LoadFrameParams takes them, but
+  /// without the colour field's palettes; with `phases` given, their
+  /// integrals are not taken again. Changes nothing of the fire.
+  void ReadFrameParams(TimeValue t, FireFrameParams& p, const FramePhases* phases = nullptr);
   /// The flame build (mode 0 render, 1 viewport shape).
   void Prepare(int mode);
   bool NeedsRebuild(int mode, TimeValue t) const;

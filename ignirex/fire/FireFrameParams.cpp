@@ -40,8 +40,11 @@ void Fire::LoadFrameParams(TimeValue t, int slot) {
     colorField_->evaluate(t, slot);
     for (int i = 0; i < 4; ++i) params_.palettes[i] = colorField_->palette(i);
   }
+  ReadFrameParams(t, params_);
+  if (colorField_) colorField_->setMode(params_.subAddColor);
+}
 
-  FireFrameParams& p = params_;
+void Fire::ReadFrameParams(TimeValue t, FireFrameParams& p, const FramePhases* phases) {
   Interval valid = FOREVER;
   auto f = [&](int id, float fallback) {
     float v = fallback;
@@ -63,7 +66,6 @@ void Fire::LoadFrameParams(TimeValue t, int slot) {
   p.brightness = nonNegative(f(PB_BRIGHTNESS, 0.2f));
   p.density = nonNegative(f(PB_DENSITY, 0.1f));
   p.subAddColor = i(PB_SUB_ADD_COLOR, 0);
-  if (colorField_) colorField_->setMode(p.subAddColor);
   p.alphaMultiplier = f(PB_ALPHA_MULTIPLIER, 1);
   p.alphaBaseComplement = 1 - f(PB_ALPHA_BASE_LEVEL, 0);
   p.flameNumber = i(PB_NUMBER_OF_FLAMES, 40);
@@ -88,14 +90,15 @@ void Fire::LoadFrameParams(TimeValue t, int slot) {
   p.distortionGap = f(PB_DISTORTION_LEVEL_GAP, 2);
   p.distortionLevels = reducedLevels(f(PB_DISTORTION_LEVELS, 3), p.distortionGap);
   p.distortionSmooth = f(PB_DISTORTION_LEVEL_SMOOTH, 0.8f);
-  p.distortionPhase = IntegrateFloat(t, 0, 0, PB_DISTORTION_SPEED) * 0.015f + phaseBase;
+  p.distortionPhase =
+      (phases ? phases->distortion : IntegrateFloat(t, 0, 0, PB_DISTORTION_SPEED)) * 0.015f + phaseBase;
   p.distortionStrength = f(PB_DISTORTION_STRENGTH, 10);
   p.distortionShrink = nonNegative(f(PB_DISTORTION_SHRINK, 40)) / 18;
   p.colorInvSize = inverseSize(f(PB_COLOR_SIZE, 5));
   p.colorGap = f(PB_COLOR_LEVEL_GAP, 2);
   p.colorLevels = reducedLevels(f(PB_COLOR_LEVELS, 3), p.colorGap);
   p.colorSmooth = f(PB_COLOR_LEVEL_SMOOTH, 0.8f);
-  p.colorPhase = IntegrateFloat(t, 0, 0, PB_COLOR_SPEED) * 0.015f + phaseBase;
+  p.colorPhase = (phases ? phases->color : IntegrateFloat(t, 0, 0, PB_COLOR_SPEED)) * 0.015f + phaseBase;
   p.colorShrink = nonNegative(f(PB_COLOR_SHRINK, 80)) / 18;
   float bias = f(PB_MAPPING_BIAS, 0);
   p.mappingBias = bias >= 0 ? 1 + bias : 1 / (1 - bias);

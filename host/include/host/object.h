@@ -14,6 +14,7 @@ class Object;
 class Modifier;
 class ViewExp;
 class CreateMouseCallBack;
+class Mesh;
 struct IPoint2;
 
 /// Channel masks: which parts of an object a modifier touches or a copy takes.
@@ -142,14 +143,39 @@ class Object : public ReferenceTarget {
   /// The name new nodes of this object are made from (made unique by the host).
   virtual std::string NodeNameBase();
 
+  /// A render starts (or ends) at t: objects that render differently from
+  /// how they show in the viewports (particle counts, detail) switch here.
+  /// Calls pair up and may nest. The flags are the renderer's; 0 for none.
+  virtual int RenderBegin(TimeValue t, unsigned long flags = 0) { return 1; }
+  virtual int RenderEnd(TimeValue t) { return 1; }
+
  private:
   ChannelMask lockedChannels_ = 0;
+};
+
+/// What a render mesh is made for: the screen, the world-to-view transform
+/// and the projection of view-space points onto the screen. Objects whose
+/// render mesh depends on the view (detail, facing) read it.
+class View {
+ public:
+  virtual ~View() = default;
+  /// The screen point of a view-space point.
+  virtual Point2 ViewToScreen(Point3 p) = 0;
+  float screenW = 640, screenH = 480;
+  Matrix3 worldToView;
+  Matrix3 affineTM;
 };
 
 /// Geometric objects share one super class.
 class GeomObject : public Object {
  public:
   SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
+  /// The mesh that renders the object of `node` at t, in the object's own
+  /// space; null when it has none. With `needDelete` set the mesh is a copy
+  /// the caller deletes; otherwise it belongs to the object and stays good
+  /// until the object changes or is evaluated again. By default the mesh of
+  /// the object's triangle-mesh conversion.
+  virtual Mesh* GetRenderMesh(TimeValue t, INode* node, View& view, bool& needDelete);
 };
 
 /// Per-application data a modifier keeps for one object it modifies.

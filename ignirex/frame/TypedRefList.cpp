@@ -1,5 +1,7 @@
 #include "frame/TypedRefList.h"
 
+#include <cstdint>
+
 void TypedRefList::setup(int fixedSlots, int chunkId, ReferenceMaker* owner) {
   fixedSlots_ = fixedSlots;
   chunkId_ = chunkId;
@@ -110,6 +112,8 @@ IOResult TypedRefList::load(ILoad* iload) {
     int32_t type = 0, dataSize = 0;
     if (iload->ReadValue(type) != IO_OK || iload->ReadValue(dataSize) != IO_OK || dataSize != 0)
       return IO_ERROR;
+    // The largest type has no stored form for an emptied entry (-2 - type).
+    if (type == INT32_MAX) return IO_ERROR;
     e.type = type;
   }
   // Targets beyond the saved count go through the owner, so none stays

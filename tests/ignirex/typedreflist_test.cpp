@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "frame/TypedRefList.h"
 
 namespace {
@@ -89,4 +91,18 @@ TEST_F(TypedRefListTest, SaveAndLoadKeepTypesOnly) {
   EXPECT_EQ(other->list.get(1), -2 - 4);
   EXPECT_EQ(other->list.target(3), nullptr);
   other->DeleteMe();
+}
+
+TEST_F(TypedRefListTest, LoadRefusesATypeAnEmptiedEntryCannotKeep) {
+  owner->list.addReference(targets[0], 1);
+  ISave save;
+  save.BeginChunk(0x9193);
+  save.WriteValue(int32_t(1));
+  save.WriteValue(int32_t(INT32_MAX));
+  save.WriteValue(int32_t(0));
+  save.EndChunk();
+  ILoad load(save.Bytes());
+  EXPECT_EQ(owner->list.load(&load), IO_ERROR);
+  EXPECT_EQ(owner->list.size(), 4);
+  EXPECT_EQ(owner->list.get(3), 1);
 }

@@ -147,6 +147,6 @@ void addFlamesCommand(CLI::App& app) {
   cmd->add_option("-o,--output", *out, "Where to write the JSON (default: standard output; with --obj, none)");
   cmd->add_option("--obj", *obj,
                   "Write the flames as OBJ polylines (one line per visible flame, in world space) to this file");
-  cmd->add_option("-t,--threads", *threads, "Worker threads (0: all cores)");
+  cmd->add_option("-t,--threads", *threads, "Worker threads (0: all cores)")->check(CLI::Range(0, HOST_MAX_PROCESSORS));
   cmd->callback([=] { std::exit(runFlames(*scene, *frame, *out, *obj, *threads)); });
 }

@@ -5,6 +5,7 @@
 #include "RenderInterrupt.h"
 #include "RenderJob.h"
 #include "TerminalUI.h"
+#include "host/core.h"
 
 void addRenderCommand(CLI::App& app) {
   auto* cmd = app.add_subcommand("render", "Render a scene's frames to image files");
@@ -15,7 +16,7 @@ void addRenderCommand(CLI::App& app) {
                   "frame number (several frames without one get .#### before the extension)");
   cmd->add_option("--frames", request->frames, "Frames to render: 3, 1,5,9, 1-100 or 1-100x2");
   cmd->add_option("-t,--threads", request->threads, "Render threads (0: every core)")
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::Range(0, HOST_MAX_PROCESSORS));
   cmd->add_option("--width", request->width, "Image width in pixels")->check(CLI::PositiveNumber);
   cmd->add_option("--height", request->height, "Image height in pixels")->check(CLI::PositiveNumber);
   cmd->add_flag("--half", request->half, "EXR in half floats");

@@ -25,6 +25,7 @@
 #include "output/OutputPattern.h"
 #include "host/scene_file.h"
 #include "scene/BinaryScene.h"
+#include "scene/Keys.h"
 #include "scene/SceneLoader.h"
 
 namespace fs = std::filesystem;
@@ -159,6 +160,10 @@ int RenderFrames(const RenderRequest& request, std::FILE* log) {
                             ? LoadSceneText(DefaultSceneText(), "default.json", fs::current_path())
                             : LoadAnySceneFile(request.scene);
     if (frames.empty()) frames = SceneFrames(scene);
+    // --frames meets the scene's frame rate only now: each frame's time must fit the host's ticks.
+    for (int f : frames)
+      if (!FrameFitsTime(f))
+        return fail("--frames: frame " + std::to_string(f) + " is out of range (" + FrameRangeText() + ")");
     std::string pattern = !request.output.empty()        ? request.output
                           : !scene.render.output.empty() ? SceneOutputPattern(scene)
                                                          : DefaultOutputPattern(SceneName(scene.file));

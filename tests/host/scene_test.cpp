@@ -185,6 +185,8 @@ TEST_F(SceneTest, InterfaceAnswersForTheTerminalHost) {
   EXPECT_EQ(core->NumberOfProcessors(), machine > 0 ? int(machine) : 1);
   core->SetProcessorCount(3);
   EXPECT_EQ(core->NumberOfProcessors(), 3);
+  core->SetProcessorCount(100000);
+  EXPECT_EQ(core->NumberOfProcessors(), HOST_MAX_PROCESSORS) << "each may be a thread";
   core->SetProcessorCount(0);
   EXPECT_EQ(core->NumberOfProcessors(), machine > 0 ? int(machine) : 1);
 }

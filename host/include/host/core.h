@@ -3,6 +3,7 @@
 /// scene and its time, the effect lists, redraws, the main window and the
 /// machine.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -25,6 +26,9 @@ constexpr uint32_t REDRAW_NORMAL = 0;
 constexpr uint32_t REDRAW_INTERACTIVE = 8;
 /// GetDir: the directory where plug-ins keep their settings files.
 constexpr int APP_PLUGCFG_DIR = 9;
+/// The most processors a command may ask the host to use: each may be a
+/// worker thread with its own scratch memory.
+constexpr int HOST_MAX_PROCESSORS = 1024;
 
 /// The running host's services. Scene queries go to the current scene.
 class Interface {
@@ -96,8 +100,9 @@ class Interface {
   /// Processors the host lets plug-ins use: the machine's (at least 1)
   /// unless SetProcessorCount chose another number.
   int NumberOfProcessors() const;
-  /// Overrides the processor count (`--threads N`); 0 or less restores the machine's.
-  void SetProcessorCount(int n) { processors_ = n > 0 ? n : 0; }
+  /// Overrides the processor count (`--threads N`, at most
+  /// HOST_MAX_PROCESSORS); 0 or less restores the machine's.
+  void SetProcessorCount(int n) { processors_ = n > 0 ? std::min(n, HOST_MAX_PROCESSORS) : 0; }
 
  private:
   std::unique_ptr<Scene> scene_;

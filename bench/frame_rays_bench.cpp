@@ -242,10 +242,14 @@ void BM_DefaultFrameTreeBuild(benchmark::State& state) {
   if (!ready(state)) return;
   RecordedFrame& f = frame();
   SubdivTree caster;
+  SubdivTree::BuildStats stats;
   for (auto _ : state) {
     caster.init(f.fire, f.segments().data(), int(f.segments().size()), f.fire->fireBounds(), f.instances());
-    benchmark::DoNotOptimize(caster.buildStats().nodes);
+    stats = caster.buildStats();
   }
+  state.counters["nodes"] = stats.nodes;
+  state.counters["leafEntries"] = stats.leafEntries;
+  state.counters["exhausted"] = stats.exhausted ? 1 : 0;
 }
 
 void BM_DefaultFrameLibraryBuild(benchmark::State& state) {

@@ -1,6 +1,7 @@
 #include "IgnirexLightDesc.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -9,9 +10,11 @@
 #include "Resources.h"
 #include "Sublights.h"
 #include "host/atmospheric.h"
+#include "host/core.h"
 #include "host/diag.h"
 #include "host/memory_budget.h"
 #include "host/shadow.h"
+#include "host/threads.h"
 #include "host/window.h"
 #include "shared/ProgressWindow.h"
 
@@ -124,34 +127,67 @@ int IgnirexLightDesc::UpdateViewDepParams(const Matrix3& worldToCam) {
   return 1;
 }
 
+bool IgnirexLightDesc::colourSublight(LightPoint& s, ShadeContext& ray) const {
+  const std::vector<Atmospheric*>& fires = light_->lightAtmospheres();
+  const Point3 p0 = ray.PointFrom(s.position, REF_WORLD);
+  for (size_t k = s.samples.size(); k-- > 0;) {
+    LightSample& sample = s.samples[k];
+    const Point3 p1 = ray.PointFrom(s.position + sample.vector, REF_WORLD);
+    Color sum;
+    for (size_t e = fires.size(); e-- > 0;) {
+      if (!fires[e]) continue;
+      if (rgc_ && rgc_->UserCancelled()) return false;
+      sum += shadeFromBlack(fires[e], ray, p0, p1);
+    }
+    sample.color = sum;
+  }
+  Color avg;
+  for (const LightSample& sample : s.samples) avg += sample.color;
+  if (!s.samples.empty()) avg *= 1.0f / float(s.samples.size());
+  s.color = avg;
+  s.active = (avg.r + avg.g + avg.b) / 3 >= 1e-6f;
+  return true;
+}
+
 bool IgnirexLightDesc::colourSublights(ShadeContext& sc, TimeValue t) {
   ProgressWindow progress(GlowcastInstance, IDD_GC_PROGRESS);
   if (progress.Open()) SetWindowText(progress.window, "IgnirexLight initialization");
-  ShadeContext ray = lightRayContext(sc);
-  const std::vector<Atmospheric*>& fires = light_->lightAtmospheres();
   std::vector<LightPoint>& lights = light_->sublights;
   const size_t total = lights.size();
-  for (size_t i = total; i-- > 0;) {
-    if (i % 5 == 0) progress.Set(float(total - 1 - i) / float(total) * 100.0f);
-    LightPoint& s = lights[i];
-    const Point3 p0 = ray.PointFrom(s.position, REF_WORLD);
-    for (size_t k = s.samples.size(); k-- > 0;) {
-      LightSample& sample = s.samples[k];
-      const Point3 p1 = ray.PointFrom(s.position + sample.vector, REF_WORLD);
-      Color sum;
-      for (size_t e = fires.size(); e-- > 0;) {
-        if (!fires[e]) continue;
-        if (rgc_ && rgc_->UserCancelled()) return false;  // the window closes with `progress`
-        sum += shadeFromBlack(fires[e], ray, p0, p1);
-      }
-      sample.color = sum;
+  size_t samples = 0;
+  for (const LightPoint& s : lights) samples += s.samples.size();
+  // Every sublight's colour is its own: the render threads, which wait for
+  // the colours, are idle, so helpers take sublights from a counter while this
+  // thread takes them too and shows the progress. The fires' shading is safe
+  // on any thread.
+  std::atomic<size_t> next{0}, done{0};
+  std::atomic<bool> cancelled{false};
+  const ShadeContext ray = lightRayContext(sc);
+  auto work = [&] {
+    ShadeContext own = ray;
+    for (size_t i; !cancelled.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < total;) {
+      if (!colourSublight(lights[total - 1 - i], own)) cancelled = true;
+      done.fetch_add(1);
     }
-    Color avg;
-    for (const LightSample& sample : s.samples) avg += sample.color;
-    if (!s.samples.empty()) avg *= 1.0f / float(s.samples.size());
-    s.color = avg;
-    s.active = (avg.r + avg.g + avg.b) / 3 >= 1e-6f;
+  };
+  const int processors = std::max(1, GetCOREInterface()->NumberOfProcessors());
+  const size_t helpers = samples < MIN_SAMPLES_PER_THREAD ? 0 : std::min(size_t(processors) - 1, samples / MIN_SAMPLES_PER_THREAD);
+  std::vector<HANDLE> running;
+  for (size_t h = 0; h < helpers; ++h)
+    if (HANDLE thread = CreateThread(work)) running.push_back(thread);
+  {
+    ShadeContext own = ray;
+    for (size_t i; !cancelled.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < total;) {
+      if (i % 5 == 0) progress.Set(float(done.load()) / float(total) * 100.0f);
+      if (!colourSublight(lights[total - 1 - i], own)) cancelled = true;
+      done.fetch_add(1);
+    }
   }
+  for (HANDLE thread : running) {
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+  }
+  if (cancelled) return false;  // the window closes with `progress`
   light_->colourTime.store(t, std::memory_order_release);
   return true;
 }

@@ -49,6 +49,11 @@ class IgnirexLightDesc : public ObjLightDesc {
   static int LastDraws();
 
  private:
+  /// Below this many samples per thread, colouring takes no helper threads.
+  static constexpr size_t MIN_SAMPLES_PER_THREAD = 64;
+  /// Traces one sublight's samples through the light's fires; false when the
+  /// user cancelled.
+  bool colourSublight(LightPoint& s, ShadeContext& ray) const;
   void createShadowGenerators();
   Color traceEmission(const ShadeContext& sc, const LightPoint& s, const Point3& pointCam) const;
   void filterThroughShadowAtmospheres(const ShadeContext& sc, const LightPoint& s, const Point3& pointCam,

@@ -69,7 +69,7 @@ class StandInFire : public Atmospheric, public IFireBuild {
   Color emit;
   int updates = 0;
   std::atomic<int> shades{0};
-  int lastScreenX = 0;
+  std::atomic<int> lastScreenX{0};  // the light may colour on several threads
   std::vector<std::vector<Point3>> points;
   std::vector<FlameRecord> records;
 };

@@ -56,6 +56,21 @@ TEST_F(IlluminateTest, EverySublightCountsWithoutDitheringAndNothingIsDrawn) {
   EXPECT_GT(lastCosineSum, 3.0f);
 }
 
+TEST_F(IlluminateTest, ManySublightsAreColouredOnHelperThreadsEachSampleOnce) {
+  StandInFire* fire = addFire();
+  for (int k = 0; k < 40; ++k) fire->addFlame(k, 4, Point3(float(k % 8), float(k / 8), 0));
+  update();
+  ASSERT_EQ(light->sublights.size(), 160u);
+  GetCOREInterface()->SetProcessorCount(8);
+  illuminate(Point3(0, -10, 1), Point3(0, 1, 0));
+  EXPECT_EQ(fire->shades.load(), 160 * 6) << "every sample traced once";
+  for (const LightPoint& s : light->sublights) {
+    EXPECT_EQ(s.color, fire->emit);
+    EXPECT_TRUE(s.active);
+  }
+  GetCOREInterface()->SetProcessorCount(0);
+}
+
 TEST_F(IlluminateTest, FullDitheringGivesBlack) {
   addFire()->addFlame(0, 4);
   general()->SetValueByID(PG_DITHER, 0, 1.0f);

@@ -9,6 +9,7 @@
 #include "host/scene.h"
 #include "host/scene_file.h"
 #include "scene/FireShapeNodeEntry.h"
+#include "scene/ParticleCacheData.h"
 
 bool IsBinarySceneFile(const std::string& path) {
   return path.size() > 4 && path.compare(path.size() - 4, 4, ".irs") == 0;
@@ -42,7 +43,13 @@ LoadedScene LoadBinarySceneFile(const std::string& path) {
   out.render.output = s.output;
   out.render.background = s.background;
   out.framesPerSecond = s.framesPerSecond;
-  for (int i = 0; i < scene.NumNodes(); ++i) out.nodes.push_back(scene.GetNode(i));
+  for (int i = 0; i < scene.NumNodes(); ++i) {
+    INode* node = scene.GetNode(i);
+    out.nodes.push_back(node);
+    Object* obj = node && node->GetObjectRef() ? node->GetObjectRef()->FindBaseObject() : nullptr;
+    if (std::string w = ParticleCacheWarning(obj, "'" + node->GetName() + "' (particle cache)"); !w.empty())
+      out.warnings.push_back(std::move(w));
+  }
   for (int i = 0; i < scene.NumAtmospheric(); ++i) {
     Atmospheric* a = scene.GetAtmospheric(i);
     out.environment.push_back(a);

@@ -11,6 +11,7 @@
 #include "scene/ClassLookup.h"
 #include "scene/Keys.h"
 #include "scene/LightData.h"
+#include "scene/ParticleCacheData.h"
 #include "scene/LoadContext.h"
 #include "scene/ObjectData.h"
 #include "scene/ObjectPicks.h"
@@ -74,6 +75,7 @@ void CreateNode(LoadContext& cx, const JsonAt& entry, const std::string& listPoi
     node = cx.scene.CreateObjectNode(obj, name);
     std::vector<std::string> notParams = ObjectDataKeys(obj);
     for (const std::string& key : LightDataKeys(obj)) notParams.push_back(key);
+    for (const std::string& key : ParticleCacheKeys(obj)) notParams.push_back(key);
     notParams.push_back("class");
     for (const std::string& role : ObjectPickKeys(obj)) notParams.push_back(role);
     if (auto* lists = static_cast<IEffectLists*>(obj->GetInterface(EFFECT_LISTS_INTERFACE))) {
@@ -82,6 +84,7 @@ void CreateNode(LoadContext& cx, const JsonAt& entry, const std::string& listPoi
     }
     SetParameters(obj, className, *objectEntry, notParams);
     ReadObjectData(obj, *objectEntry);
+    ReadParticleCacheData(obj, *objectEntry, cx.baseDir);
   } else if (file) {
     const std::string path = file->String();
     std::filesystem::path full(path);

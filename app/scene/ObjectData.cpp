@@ -4,6 +4,7 @@
 #include "host/nurbs.h"
 #include "host/shape.h"
 #include "scene/LightData.h"
+#include "scene/ParticleCacheData.h"
 
 namespace {
 
@@ -118,5 +119,6 @@ std::string DescribeObjectData(Object* obj) {
     return std::to_string(surfaces) + (surfaces == 1 ? " surface" : " surfaces") + ", " +
            std::to_string(nurbs->GetTessSteps()) + " steps";
   }
+  if (std::string cache = DescribeParticleCache(obj); !cache.empty()) return cache;
   return DescribeLightData(obj);
 }

@@ -174,6 +174,7 @@ int RenderFrames(const RenderRequest& request, std::FILE* log) {
     params.height = request.height > 0 ? request.height : scene.render.height;
     params.threads = core->NumberOfProcessors();
     params.background = scene.render.background;
+    params.samples = scene.render.samples;
     if (!scene.render.camera.empty()) {
       params.camera = core->GetINodeByName(scene.render.camera);
       if (!params.camera) return fail(scene.file + ": no node named '" + scene.render.camera + "' for the camera");

@@ -268,6 +268,22 @@ TEST_F(RenderCommand, SigtermStopsAsCtrlCWhileTheFrameIsPreparedOrShaded) {
   }
 }
 
+TEST_F(RenderCommand, TheScenesSamplesSmoothTheEdges) {
+  // The plane's edge crosses pixel column 1: its centre sees the plane, 3 of 4 sample columns do.
+  auto alphaAtTheEdge = [&](int samples) {
+    RenderRequest r;
+    r.scene = WriteScene(SceneText(R"("width": 8, "height": 8, "samples": )" + std::to_string(samples)));
+    r.output = (dir / ("s" + std::to_string(samples) + ".exr")).string();
+    EXPECT_EQ(Run(r), 0) << Log();
+    auto in = OIIO::ImageInput::open(r.output);
+    std::vector<float> pixels(size_t(in->spec().image_pixels()) * in->spec().nchannels);
+    in->read_image(0, 0, 0, in->spec().nchannels, OIIO::TypeDesc::FLOAT, pixels.data());
+    return pixels[size_t(4 * 8 + 1) * in->spec().nchannels + in->spec().alpha_channel];
+  };
+  EXPECT_EQ(alphaAtTheEdge(1), 1.0f);
+  EXPECT_NEAR(alphaAtTheEdge(4), 0.75f, 1e-6f);
+}
+
 TEST(DefaultOutput, IsAPngSequenceInOut) { EXPECT_EQ(DefaultOutputPattern("campfire"), "out/campfire.####.png"); }
 
 }  // namespace

@@ -22,12 +22,50 @@ int largestAxis(const Point3& v) {
   return axis;
 }
 
-/// Whether the segment's piece p0-p1 reaches the box grown by its radius.
-bool touches(const FlameSegment& s, Box3 box) {
-  box.EnlargeBy(s.radius);
-  float sMin, sMax;
-  if (!clipLine(box, s.p0, s.d, sMin, sMax)) return false;
-  return !(sMin > 1 || sMax < 0);
+/// Whether the segment's piece p0-p1 reaches each child box of a split
+/// along `axis`, grown by the segment's radius (the line clipped against the
+/// box, as clipLine does): bit 1 for the lower box, bit 2 for the upper. The boxes differ only along the
+/// axis, so the slabs of the other two serve both; the slab intervals are
+/// combined by max and min, which do not depend on the order of the axes.
+int childTouches(const FlameSegment& s, const Box3& lowerBox, const Box3& upperBox, int axis) {
+  const Box3* boxes[2] = {&lowerBox, &upperBox};
+  bool shared = true;  // the other axes' slabs leave some of the line
+  float sharedMin = -1e15f, sharedMax = 1e15f;
+  bool enlargedEmpty = false;  // an axis other than `axis` has no extent once grown
+  for (int k = 0; k < 3; ++k) {
+    if (k == axis) continue;
+    const float lo = lowerBox.pmin[k] - s.radius, hi = lowerBox.pmax[k] + s.radius;
+    if (lo > hi) enlargedEmpty = true;
+    if (s.d[k] == 0.0f) {
+      if (s.p0[k] < lo || s.p0[k] > hi) shared = false;
+      continue;
+    }
+    float t0 = (lo - s.p0[k]) / s.d[k];
+    float t1 = (hi - s.p0[k]) / s.d[k];
+    if (t0 > t1) std::swap(t0, t1);
+    sharedMin = std::max(sharedMin, t0);
+    sharedMax = std::min(sharedMax, t1);
+  }
+  int flags = 0;
+  for (int c = 0; c < 2; ++c) {
+    const Box3& box = *boxes[c];
+    if (box.IsEmpty() || enlargedEmpty || !shared) continue;
+    const float lo = box.pmin[axis] - s.radius, hi = box.pmax[axis] + s.radius;
+    if (lo > hi) continue;
+    float sMin = sharedMin, sMax = sharedMax;
+    if (s.d[axis] == 0.0f) {
+      if (s.p0[axis] < lo || s.p0[axis] > hi) continue;
+    } else {
+      float t0 = (lo - s.p0[axis]) / s.d[axis];
+      float t1 = (hi - s.p0[axis]) / s.d[axis];
+      if (t0 > t1) std::swap(t0, t1);
+      sMin = std::max(sMin, t0);
+      sMax = std::min(sMax, t1);
+    }
+    if (sMin > sMax || sMin > 1 || sMax < 0) continue;
+    flags |= 1 << c;
+  }
+  return flags;
 }
 
 /// A budget in records: megabytes in 64 bits, clamped to what an index holds.
@@ -141,7 +179,7 @@ bool SubdivTree::splitNode(int n, int from, std::vector<int>& nextLevel) {
   int64_t lowerCount = 0, upperCount = 0;
   for (int i = 0; i < node.count; ++i) {
     Entry& e = list[i];
-    e.flags = (touches(*e.segment, lowerBox) ? 1 : 0) | (touches(*e.segment, upperBox) ? 2 : 0);
+    e.flags = childTouches(*e.segment, lowerBox, upperBox, axis);
     // It reached this node, so it reaches a child; rounding must not lose it.
     if (e.flags == 0) e.flags = 3;
     lowerCount += e.flags & 1;

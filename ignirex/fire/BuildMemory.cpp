@@ -20,8 +20,11 @@ uint64_t scratchCopies(int threads) { return uint64_t(threads > 0 ? threads : 1)
 
 uint64_t FlameBytes(int64_t points, bool traced, bool render, int threads) {
   const uint64_t n = uint64_t(points > 0 ? points : 1);
+  // Map value, alpha, surface factor; surface normal and point; the point,
+  // its surface object and its copy for the dynamics pass, where it may also
+  // attract (a point and a weight in its index's slice).
   uint64_t perPoint = sizeof(float) * 3 + sizeof(Point3) * 2 + sizeof(Point3) + sizeof(FlameEmitter*) +
-                      sizeof(Point3);  // map value, alpha, surface factor; normal, surface point; points; object; copy
+                      sizeof(Point3) + sizeof(Point3) + sizeof(float);
   if (traced) perPoint += sizeof(Point3);
   uint64_t perFlame = sizeof(FlameRecord) + sizeof(Point3*) + sizeof(Point3) + sizeof(LiveInterval);
   if (render) {

@@ -504,9 +504,7 @@ void FireBuild::mapValues(FlameGenerator* g, int nd) {
   for (int d = nd - 1; d >= 0 && !skipped(); --d) {
     float u = nd > 1 ? float(d) / float(nd - 1) : 0;
     float td = f.FlameTimeAt(u);
-    float q = td / 0.001f;
-    TimeValue k = TimeValue(q);
-    if (q < 0) k -= 1;
+    const TimeValue k = wholeCount(td / 0.001f);
     g->beginStep(d, k, k);
     for (int i = g->firstIndex; i < g->endIndex; ++i) {
       FlameRecord& r = f.flames_[i];

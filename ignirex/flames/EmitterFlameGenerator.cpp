@@ -282,7 +282,7 @@ Point3 EmitterFlameGenerator::nextPoint(FlameRecord& rec, int i, Point3 current,
     S = w * S + (1 - w) * T;
   }
 
-  S = S + rec.normal * p.initialSpeed / (float(n * i) / 16 + 1);
+  S = S + rec.normal * p.initialSpeed / (float(int64_t(n) * i) / 16 + 1);
 
   if (p.clipAgainstEmitter) {
     const float h = N % (current + S - Q);

@@ -181,6 +181,28 @@ TEST_F(BuildLimits, LongHistoriesBuildTheIntervalsOfTheirDefinition) {
   }
 }
 
+// A history longer than the time range stops at its start: near the first
+// tick a colour shrink of 3.4e38 builds 101 frames, and the points' times,
+// far before the first tick, stay valid times.
+TEST_F(BuildLimits, HistoriesStopAtTheStartOfTime) {
+  pick(plane(100, "Log A"));
+  fire->SetPBValue(PB_SPAWN_RATE, 0, 0.0f);
+  fire->SetPBValue(PB_KILL_RATE, 0, 0.0f);
+  fire->SetPBValue(PB_COLOR_SHRINK, 0, 3.4e38f);
+  const int f = GetTicksPerFrame();
+  fire->SetPBValue(PB_AT_TIME, 0, TIME_NegInfinity + 50 * f);
+  update(TIME_NegInfinity + 100 * f + 7);
+  ASSERT_FALSE(GetMemoryBudget()->TakeRefusal());
+  EXPECT_EQ(fire->historyCount(), 101);
+  ASSERT_EQ(fire->flameRecordCount(), 40);
+  for (int k = 0; k < fire->flameRecordCount(); ++k) {
+    const LiveInterval* li = fire->flames()[k].liveIntervals;
+    ASSERT_NE(li, nullptr);
+    EXPECT_EQ(li->step, 0);
+    EXPECT_EQ(li->tStart, float(TIME_NegInfinity + 7) * 0.001f) << "alive since the oldest step";
+  }
+}
+
 // Emitters share "Number of flames" by their areas. An area whose float
 // square overflows (a plane 1e15 wide) is still finite and keeps its
 // proportion; an infinite one (1e20 wide) takes all.

@@ -4,9 +4,11 @@
 //
 // BM_FramesInOrder builds frames 0 to 60 in order, as a render of the range
 // does, and reports the mean build time of frames 1-10, 26-35 and 51-60 and
-// the simulation steps each frame took: in order, one. BM_FrameAlone builds
-// frame N by itself (a restart that simulates the whole window before it),
-// for comparison.
+// the simulation steps each frame took: in order, one. Its argument is how
+// many frames before 0 the emission starts: the emitter's ids count every
+// particle ever born, and each frame asks every id whether it lives.
+// BM_FrameAlone builds frame N by itself (a restart that simulates the whole
+// window before it), for comparison.
 
 #include <benchmark/benchmark.h>
 
@@ -39,7 +41,7 @@ void linkModule() {
 }
 
 struct EmberScene {
-  EmberScene() {
+  explicit EmberScene(float emitStart = -100) {
     linkModule();
     Interface* ip = GetCOREInterface();
     ip->NewScene();
@@ -49,10 +51,10 @@ struct EmberScene {
     fire->SetPBValue(PB_SHOW_PROGRESS_WINDOW, 0, 0);
     fire->SetPBValue(PB_NUMBER_OF_SEGMENTS, 0, 15);
     fire->setThreadCount(4);
-    auto* e = new ParticleEmitter;
+    auto* e = emitter = new ParticleEmitter;
     IParamBlock* pb = e->GetParamBlock();
     pb->SetValue(ParticleEmitter::BIRTH_RATE, 0, 40.0f);
-    pb->SetValue(ParticleEmitter::EMIT_START, 0, -100.0f);
+    pb->SetValue(ParticleEmitter::EMIT_START, 0, emitStart);
     pb->SetValue(ParticleEmitter::EMIT_STOP, 0, 1000.0f);
     pb->SetValue(ParticleEmitter::LIFE, 0, 40.0f);
     pb->SetValue(ParticleEmitter::SPEED, 0, 1.5f);
@@ -73,10 +75,11 @@ struct EmberScene {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   }
   Fire* fire = nullptr;
+  ParticleEmitter* emitter = nullptr;
 };
 
 void BM_FramesInOrder(benchmark::State& state) {
-  EmberScene scene;
+  EmberScene scene(-float(state.range(0)));
   double early = 0, middle = 0, late = 0, steps = 0;
   int64_t flames = 0;
   for (auto _ : state) {
@@ -98,8 +101,9 @@ void BM_FramesInOrder(benchmark::State& state) {
   state.counters["frames_51_60_ms"] = late / n;
   state.counters["steps_per_frame"] = steps / double(state.iterations());
   state.counters["flames"] = double(flames);
+  state.counters["ids"] = double(scene.emitter->ParticleLife(60 * GetTicksPerFrame(), -1));
 }
-BENCHMARK(BM_FramesInOrder)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FramesInOrder)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_FrameAlone(benchmark::State& state) {
   EmberScene scene;

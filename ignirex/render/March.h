@@ -1,6 +1,8 @@
 #pragma once
 /// \file The march through the flames along one ray: fixed steps with smooth
 /// sub-steps, the colour fractal, two colour fields, emission and absorption.
+/// `marchFire` runs a whole ray; `FireMarch` is the same march one sample at
+/// a time, for renderers that composite the steps themselves.
 
 #include <vector>
 
@@ -32,6 +34,61 @@ struct MarchTrace {
   std::vector<Fractal> fractals;
   /// (x, y) of each sub-step's pair of colour-field lookups.
   std::vector<Point2> lookups;
+};
+
+/// The state of one ray's march between its samples: the sampling grid, the
+/// hits active at the current sample and the values the sub-steps
+/// interpolate from. About 40 KB; it holds no pointer into the caller's data
+/// beyond the hit list it was begun with.
+class FireMarch {
+ public:
+  /// The most active hits, and flames found at one sample.
+  static constexpr int MAX_LIST = 4999;
+
+  /// Sets up the grid of `hits` (world space, origin + t·dir): false, with
+  /// nothing to march, for an empty list or a ray without steps.
+  bool begin(const FireFrameParams& p, SegmentHits& hits);
+  /// Gathers the flames at the current sample, skipping empty stretches;
+  /// false once the ray holds no more fire.
+  bool nextSample();
+  /// Shades the current sample: its sub-steps composite into `color` and
+  /// `trans`. With `depth`, the first visible point is looked for. True
+  /// when the march ends with this sample (the hit range is passed).
+  bool shadeSample(cNoise& noise, Color& color, Color& trans, MarchResult* depth, MarchTrace* trace);
+  /// Moves on to the next sample.
+  void advance() { ++k_; }
+
+  /// The current sample: its world point and its index on the grid.
+  Point3 samplePoint() const;
+  int sampleIndex() const { return k_; }
+  /// The last sample of the grid.
+  int lastIndex() const { return i1_; }
+  /// Ends the march after the current sample.
+  void finish() { k_ = i1_ + 1; }
+
+ private:
+  struct SampleValues {
+    float H, U, C, F, D, radial;
+  };
+  /// The flames' averaged values at the current sample; false when no flame
+  /// contributes there.
+  bool sampleValues(cNoise& noise, MarchTrace* trace, SampleValues& out);
+
+  const FireFrameParams* p_ = nullptr;
+  SegmentHits* hits_ = nullptr;
+  float stepParam_ = 0, end_ = 0;
+  Point3 step_;
+  int i1_ = 0, k_ = 0;
+  int next_ = 0;  // next unread hit
+  int activeCount_ = 0, instanceCount_ = 0;
+  // The sub-step state carried from sample to sample.
+  struct Previous {
+    bool valid = false;
+    float H = 0, U = 0, C = 0, F = 0, D = 0;
+  } prev_;
+  bool depthFound_ = false;
+  int active_[MAX_LIST];
+  int instances_[MAX_LIST];
 };
 
 /// Marches the ray of `hits` (world space, origin + t·dir) through its

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "DefaultScene.h"
 #include "FrameList.h"
+#include "ImageSize.h"
 #include "RenderInterrupt.h"
 #include "RenderProgress.h"
 #include "Session.h"
@@ -18,12 +20,13 @@
 #include "host/core.h"
 #include "host/memory_budget.h"
 #include "host/node_picking.h"
+#include "host/render_extras.h"
 #include "host/renderer.h"
 #include "host/scene.h"
+#include "host/scene_file.h"
 #include "output/ImageEncoder.h"
 #include "output/ImageWriter.h"
 #include "output/OutputPattern.h"
-#include "host/scene_file.h"
 #include "scene/BinaryScene.h"
 #include "scene/Keys.h"
 #include "scene/SceneLoader.h"
@@ -65,21 +68,31 @@ std::vector<int> SceneFrames(const LoadedScene& scene) {
   return frames;
 }
 
-// Where the image size comes from, for messages.
-std::string ImageSizePlace(const RenderRequest& request, const LoadedScene& scene) {
-  const bool width = request.width > 0, height = request.height > 0;
-  if (width && height) return "--width and --height";
-  if (!width && !height) return "\"width\" and \"height\" of " + scene.file;
-  return width ? "--width, \"height\" of " + scene.file : "\"width\" of " + scene.file + ", --height";
+// The frame and its file must fit the memory budget before anything renders.
+void AdmitImage(const RenderParams& params, const std::string& path, const std::string& place,
+                const AovOptions& aov, int atmospherics) {
+  const ImageFormat format = ImageFormatOf(path);
+  const uint64_t bytes = SaturatingAdd(FrameMemoryEstimate(params, 0, atmospherics),
+                                       ImageWriteEstimate(params.width, params.height, format,
+                                                          ExrChannelsAtMost(aov, atmospherics)));
+  std::string what = "the image of " + std::to_string(params.width) + "x" +
+                     std::to_string(params.height) + " pixels";
+  if (params.samples > 1)
+    what +=
+        " at " + std::to_string(params.samples) + "x" + std::to_string(params.samples) + " samples";
+  what += " (" + place + ")";
+  if (!GetMemoryBudget()->Admit(bytes, what)) throw RenderError(*GetMemoryBudget()->TakeRefusal());
 }
 
-// The frame and its file must fit the memory budget before anything renders.
-void AdmitImage(const RenderParams& params, const std::string& path, const std::string& place) {
-  const uint64_t bytes = SaturatingAdd(FrameMemoryEstimate(params),
-                                       ImageWriteEstimate(params.width, params.height, ImageFormatOf(path)));
-  const std::string what = "the image of " + std::to_string(params.width) + "x" + std::to_string(params.height) +
-                           " pixels (" + place + ")";
-  if (!GetMemoryBudget()->Admit(bytes, what)) throw RenderError(*GetMemoryBudget()->TakeRefusal());
+// The optional layers: the command line's words, else the scene's.
+AovOptions ChosenLayers(const RenderRequest& request, const LoadedScene& scene) {
+  AovOptions aov;
+  const bool own = !request.aov.empty();
+  for (const std::string& word : own ? request.aov : scene.render.aov)
+    if (!ParseAov(word, aov))
+      throw OutputError((own ? "--aov: " : scene.file + ": ") + std::string("unknown layer '") +
+                        word + "' (known: fire, crypto, all, none, list)");
+  return aov;
 }
 
 }  // namespace
@@ -170,24 +183,41 @@ int RenderFrames(const RenderRequest& request, std::FILE* log) {
     std::vector<std::string> paths = OutputPaths(pattern, frames);
 
     RenderParams params;
-    params.width = request.width > 0 ? request.width : scene.render.width;
-    params.height = request.height > 0 ? request.height : scene.render.height;
+    const ImageSize size = ResolveImageSize(request.width, request.height, request.scale,
+                                            scene.render.width, scene.render.height, scene.file);
+    params.width = size.width;
+    params.height = size.height;
+    params.samples = request.samples > 0 ? request.samples : scene.render.samples;
+    if (params.samples > RENDER_MAX_SAMPLES)
+      return fail("--samples " + std::to_string(params.samples) + " is more than the " +
+                  std::to_string(RENDER_MAX_SAMPLES) +
+                  " samples per pixel side the renderer takes");
+    const AovOptions aov = ChosenLayers(request, scene);
+    // Only EXR files hold the layers: other formats need no extras.
+    const bool layered = ImageFormatOf(paths.front()) == ImageFormat::Exr;
+    if (layered)
+      params.extras = (aov.crypto ? uint32_t(RENDER_EXTRA_COVERAGE) : 0u) |
+                      (aov.fire ? uint32_t(RENDER_EXTRA_ATMOS_LAYERS) : 0u);
     params.threads = core->NumberOfProcessors();
     params.background = scene.render.background;
-    params.samples = scene.render.samples;
     if (!scene.render.camera.empty()) {
       params.camera = core->GetINodeByName(scene.render.camera);
       if (!params.camera) return fail(scene.file + ": no node named '" + scene.render.camera + "' for the camera");
     }
     progress.Log("rendering " + scene.file + ": " + std::to_string(frames.size()) + " frame" +
                  (frames.size() == 1 ? "" : "s") + " at " + std::to_string(params.width) + "x" +
-                 std::to_string(params.height) + " on " + std::to_string(params.threads) + " thread" +
+                 std::to_string(params.height) +
+                 (params.samples > 1 ? " with " + std::to_string(params.samples) + "x" +
+                                           std::to_string(params.samples) + " samples"
+                                     : std::string()) +
+                 " on " + std::to_string(params.threads) + " thread" +
                  (params.threads == 1 ? "" : "s"));
 
-    AdmitImage(params, paths.front(), ImageSizePlace(request, scene));
+    AdmitImage(params, paths.front(), size.place, aov, int(scene.environment.size()));
     WarnAboutIdleEffects(scene, log);
     Renderer renderer;
     Bitmap image;
+    RenderExtras extras;
     bool toldNonFinite = false;  // once per render is enough
     for (size_t i = 0; i < frames.size(); ++i) {
       SetRenderPhase(RenderPhase::Preparing);
@@ -196,9 +226,10 @@ int RenderFrames(const RenderRequest& request, std::FILE* log) {
       frame = frames[i];
       rendering = true;
       // A stop asked for while loading or between frames ends before any work.
-      RenderStatus status = RenderStopRequested() ? RenderStatus::Cancelled
-                                                  : renderer.Render(core->GetScene(), frames[i] * GetTicksPerFrame(),
-                                                                    params, image, &observer);
+      RenderStatus status = RenderStopRequested()
+                                ? RenderStatus::Cancelled
+                                : renderer.Render(core->GetScene(), frames[i] * GetTicksPerFrame(), params,
+                                                  image, &observer, layered ? &extras : nullptr);
       // Work the budget refused leaves the frame without it: nothing is written.
       if (std::optional<std::string> refusal = GetMemoryBudget()->TakeRefusal())
         return fail("frame " + std::to_string(frames[i]) + ": " + *refusal);
@@ -213,17 +244,26 @@ int RenderFrames(const RenderRequest& request, std::FILE* log) {
         std::fprintf(log, "ignirex render: warning: frame %d: %s\n", frames[i], renderer.NonFiniteReport().c_str());
       }
       SetRenderPhase(RenderPhase::Writing);
-      WriteImage(image, paths[i], {request.half});
+      WriteImage(image, paths[i], {request.half, layered ? &extras : nullptr, aov});
       SetRenderPhase(RenderPhase::Preparing);
       rendering = false;
+      const double took = progress.EndFrame();
+      progress.FrameFinished(took);
       char seconds[32];
-      std::snprintf(seconds, sizeof seconds, "%.2f s", progress.EndFrame());
-      progress.Log("frame " + std::to_string(frames[i]) + ": wrote " + paths[i] + " (" + seconds + ")");
+      std::snprintf(seconds, sizeof seconds, "%.2f s", took);
+      std::string line =
+          "frame " + std::to_string(frames[i]) + ": wrote " + paths[i] + " (" + seconds;
+      if (const size_t after = frames.size() - i - 1; after > 0)
+        line += "; about " + FormatDuration(std::ceil(progress.SequenceLeftAfterFrame())) +
+                " left for " + std::to_string(after) + " more frame" + (after == 1 ? "" : "s");
+      progress.Log(line + ")");
       if (RenderStopRequested() && i + 1 < frames.size()) {
         std::fprintf(log, "ignirex render: interrupted after frame %d\n", frames[i]);
         return RenderStopStatus();
       }
     }
+    if (frames.size() > 1)
+      progress.Log(FormatSequenceSummary(progress.FramesFinished(), progress.FinishedSeconds()));
   } catch (const SceneError& e) {
     return fail(e.what());
   } catch (const SceneFileError& e) {
@@ -231,6 +271,8 @@ int RenderFrames(const RenderRequest& request, std::FILE* log) {
   } catch (const OutputError& e) {
     return fail(e.what());
   } catch (const RenderError& e) {
+    return fail(e.what());
+  } catch (const ImageSizeError& e) {
     return fail(e.what());
   } catch (const std::bad_alloc&) {
     return outOfMemory();

@@ -12,7 +12,11 @@ struct RenderRequest {
   std::string output;  ///< output pattern; empty: the scene's, else out/<scene name>.####.png
   std::string frames;  ///< frame list (FrameList.h); empty: the scene's range
   int threads = 0;     ///< 0: every core
-  int width = 0, height = 0;
+  int width = 0, height = 0;  ///< one alone keeps the scene's aspect ratio
+  std::string scale;          ///< "50%" or "0.5": multiplies the image size; empty: 1
+  int samples = 0;            ///< anti-aliasing samples per pixel along each axis; 0: the scene's
+  /// Optional EXR layers ("fire", "crypto", "all", "none"); empty: the scene's.
+  std::vector<std::string> aov;
   bool half = false;
   bool quiet = false;
 };

@@ -29,7 +29,7 @@ std::string FormatDuration(double seconds) {
 }
 
 std::string FormatProgressBar(int frame, int index, int count, int done, int total, double elapsed,
-                              double left, int width) {
+                              double left, int width, double sequenceLeft) {
   int percent = total > 0 ? std::clamp(int(100LL * done / total), 0, 100) : 0;
   int cells = total > 0 ? std::clamp(int(1LL * kBarCells * done / total), 0, kBarCells) : 0;
   std::string line = "frame " + std::to_string(frame) + " (" + std::to_string(index) + "/" +
@@ -40,8 +40,23 @@ std::string FormatProgressBar(int frame, int index, int count, int done, int tot
   line += pct;
   line += "  " + FormatDuration(elapsed) + " elapsed";
   if (left >= 0) line += ", ~" + FormatDuration(std::ceil(left)) + " left";
+  if (sequenceLeft >= 0) line += ", sequence ~" + FormatDuration(std::ceil(sequenceLeft)) + " left";
   if (width > 1 && int(line.size()) > width - 1) line.resize(size_t(width - 1));
   return line;
+}
+
+double SequenceSecondsLeft(int framesAfter, int finished, double finishedSeconds,
+                           double frameElapsed, double frameLeft) {
+  if (frameLeft < 0) return -1;
+  const double perFrame = finished > 0 ? finishedSeconds / finished : frameElapsed + frameLeft;
+  return frameLeft + perFrame * std::max(framesAfter, 0);
+}
+
+std::string FormatSequenceSummary(int frames, double seconds) {
+  char mean[32];
+  std::snprintf(mean, sizeof mean, "%.2f s", frames > 0 ? seconds / frames : 0.0);
+  return "rendered " + std::to_string(frames) + " frame" + (frames == 1 ? "" : "s") + " in " +
+         FormatDuration(seconds) + " (" + mean + " a frame)";
 }
 
 RenderProgress::RenderProgress(FILE* out, Mode mode, int width)
@@ -67,7 +82,11 @@ void RenderProgress::RowsDone(int done, int total) {
   double elapsed = std::chrono::duration<double>(now - frameStart_).count();
   double shading = std::chrono::duration<double>(now - rowsStart_).count();
   double left = done > 0 ? shading * (total - done) / done : -1;
-  std::string line = FormatProgressBar(frame_, index_, count_, done, total, elapsed, left, width_);
+  const double sequence = index_ < count_ ? SequenceSecondsLeft(count_ - index_, finished_,
+                                                                finishedSeconds_, elapsed, left)
+                                          : -1;
+  std::string line =
+      FormatProgressBar(frame_, index_, count_, done, total, elapsed, left, width_, sequence);
   size_t pad = drawn_ > line.size() ? drawn_ - line.size() : 0;
   std::fprintf(out_, "\r%s%s", line.c_str(), std::string(pad, ' ').c_str());
   std::fflush(out_);
@@ -77,6 +96,16 @@ void RenderProgress::RowsDone(int done, int total) {
 double RenderProgress::EndFrame() {
   Erase();
   return std::chrono::duration<double>(Clock::now() - frameStart_).count();
+}
+
+void RenderProgress::FrameFinished(double seconds) {
+  ++finished_;
+  finishedSeconds_ += seconds;
+}
+
+double RenderProgress::SequenceLeftAfterFrame() const {
+  if (finished_ == 0) return -1;
+  return finishedSeconds_ / finished_ * std::max(count_ - index_, 0);
 }
 
 void RenderProgress::Log(const std::string& line) {

@@ -11,9 +11,22 @@
 std::string FormatDuration(double seconds);
 
 /// The bar line: "frame 3 (2/10) [#######.............]  35%  0:04 elapsed, ~0:07 left",
-/// cut to `width` − 1 columns. `left` < 0 shows no estimate.
+/// cut to `width` − 1 columns. `left` < 0 shows no estimate; `sequenceLeft`
+/// ≥ 0 adds the estimate of the whole sequence (", sequence ~1:10 left").
 std::string FormatProgressBar(int frame, int index, int count, int done, int total, double elapsed,
-                              double left, int width);
+                              double left, int width, double sequenceLeft = -1);
+
+/// What is left of a sequence when `framesAfter` frames follow the current
+/// one, which has `frameLeft` seconds to go after `frameElapsed`, and
+/// `finished` frames took `finishedSeconds` together: the current frame's
+/// rest, then each frame to come at the mean of the finished ones (with
+/// none finished yet, at the current one's estimated length). Negative
+/// when the current frame's rest is unknown (frameLeft < 0).
+double SequenceSecondsLeft(int framesAfter, int finished, double finishedSeconds,
+                           double frameElapsed, double frameLeft);
+
+/// The summary of a sequence: "rendered 10 frames in 0:12 (1.21 s a frame)".
+std::string FormatSequenceSummary(int frames, double seconds);
 
 class RenderProgress {
  public:
@@ -28,6 +41,14 @@ class RenderProgress {
   void RowsDone(int done, int total);
   /// Erases the bar; the seconds the frame took.
   double EndFrame();
+  /// The frame that ended took `seconds` and was written: it counts
+  /// towards the sequence's estimate and summary.
+  void FrameFinished(double seconds);
+  /// Seconds the rest of the sequence takes, by the frames finished so
+  /// far, after the frame that just finished; negative before any.
+  double SequenceLeftAfterFrame() const;
+  int FramesFinished() const { return finished_; }
+  double FinishedSeconds() const { return finishedSeconds_; }
   /// A line of the log (the bar, if drawn, is erased first).
   void Log(const std::string& line);
 
@@ -40,4 +61,6 @@ class RenderProgress {
   int frame_ = 0, index_ = 0, count_ = 0;
   Clock::time_point frameStart_, rowsStart_;
   size_t drawn_ = 0;
+  int finished_ = 0;
+  double finishedSeconds_ = 0;
 };

@@ -1,9 +1,10 @@
 #include "output/ExrLayers.h"
 
-#include <nlohmann/json.hpp>
-
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "host/bitmap.h"
@@ -74,7 +75,20 @@ bool ParseAov(const std::string& word, AovOptions& options) {
   if (word == "fire") return options.fire = true;
   if (word == "crypto") return options.crypto = true;
   if (word == "all") return options.fire = options.crypto = true;
+  if (word == "none") {
+    options = AovOptions();
+    return true;
+  }
   return false;
+}
+
+int ExrChannelsAtMost(const AovOptions& aov, int atmospherics) {
+  // R, G, B, A, Z, N.X/Y/Z, id, objectID, coverage, mtlID, UV.u/v,
+  // nonclamped.R/G/B and gbcolor.R/G/B; four per fire layer; twelve of
+  // the Cryptomatte.
+  constexpr int ALWAYS = 20;
+  return ALWAYS + (aov.fire ? 4 * std::max(atmospherics, 0) : 0) +
+         (aov.crypto ? 2 * CoverageMatte::RANKS : 0);
 }
 
 std::vector<std::pair<std::string, std::string>> AovDescriptions() {

@@ -23,9 +23,12 @@ struct AovOptions {
   bool crypto = false;  ///< the Cryptomatte of nodes and atmospheric effects
 };
 
-/// Parses one `--aov` word ("fire", "crypto" or "all") into `options`;
-/// false for any other word.
+/// Parses one `--aov` word ("fire", "crypto", "all", or "none", which
+/// clears the others) into `options`; false for any other word.
 bool ParseAov(const std::string& word, AovOptions& options);
+/// The most channels a frame's EXR holds with `aov` and `atmospherics`
+/// active atmospheric effects: for estimates made before rendering.
+int ExrChannelsAtMost(const AovOptions& aov, int atmospherics);
 /// The layers a frame can hold, with what each says, for `--aov list`.
 std::vector<std::pair<std::string, std::string>> AovDescriptions();
 

@@ -19,30 +19,27 @@ namespace {
 
 constexpr float kHalfMax = 65504.0f;
 
-// RGBA, depth, normal and id per pixel, all as floats for the writer, with
-// the type each channel is stored as.
-void ExrData(const Bitmap& bm, bool half, ImageSpec& spec, std::vector<float>& data) {
-  const int n = bm.Width() * bm.Height();
-  const TypeDesc colour = half ? TypeDesc::HALF : TypeDesc::FLOAT;
-  spec = ImageSpec(bm.Width(), bm.Height(), 0, TypeDesc::FLOAT);
-  spec.channelnames = {"R", "G", "B", "A", "Z", "N.X", "N.Y", "N.Z", "id"};
-  spec.channelformats = {colour, colour, colour, colour, TypeDesc::FLOAT, colour, colour, colour, TypeDesc::FLOAT};
-  spec.nchannels = int(spec.channelnames.size());
-  spec.alpha_channel = 3;
-  spec.z_channel = 4;
+// The frame's EXR layers interleaved for the writer, with the type each
+// channel is stored as and the header's attributes.
+void ExrData(ExrLayers& layers, int width, int height, ImageSpec& spec, std::vector<float>& data) {
+  const size_t n = size_t(width) * size_t(height), count = layers.channels.size();
+  spec = ImageSpec(width, height, 0, TypeDesc::FLOAT);
+  for (const ExrChannel& c : layers.channels) {
+    spec.channelnames.push_back(c.name);
+    spec.channelformats.push_back(c.half ? TypeDesc::HALF : TypeDesc::FLOAT);
+  }
+  spec.nchannels = int(count);
+  spec.alpha_channel = layers.alphaChannel;
+  spec.z_channel = layers.zChannel;
   spec.attribute("compression", "zip");
-  const float* z = bm.ZChannel();
-  const Point3* normal = bm.NormalChannel();
-  const uint16_t* id = bm.ObjectIdChannel();
-  data.resize(size_t(n) * spec.nchannels);
-  for (int i = 0; i < n; ++i) {
-    const RGBA& p = bm.Pixels()[i];
-    float* d = &data[size_t(i) * spec.nchannels];
-    Point3 nrm = normal ? normal[i] : Point3();
-    // Half floats end at 65504: a brighter colour is kept at that, not made infinite.
-    auto c = [half](float v) { return half ? std::clamp(v, -kHalfMax, kHalfMax) : v; };
-    float values[] = {c(p.r), c(p.g), c(p.b), c(p.a), z ? z[i] : GB_Z_EMPTY, nrm.x, nrm.y, nrm.z, float(id ? id[i] : 0)};
-    std::copy(std::begin(values), std::end(values), d);
+  for (const auto& [name, value] : layers.attributes) spec.attribute(name, value);
+  data.resize(n * count);
+  for (size_t k = 0; k < count; ++k) {
+    ExrChannel& c = layers.channels[k];
+    // Half floats end at 65504: a brighter value is kept at that, not made infinite.
+    for (size_t i = 0; i < n && i < c.values.size(); ++i)
+      data[i * count + k] = c.half ? std::clamp(c.values[i], -kHalfMax, kHalfMax) : c.values[i];
+    std::vector<float>().swap(c.values);  // the copy is all that is needed now
   }
 }
 
@@ -114,12 +111,13 @@ void Write(const std::string& temp, const std::string& path, const ImageSpec& sp
   if (!ok) fail(error);
 }
 
-void Encode(const Bitmap& bm, const std::string& temp, const std::string& path, ImageFormat format,
-            const ImageWriteOptions& options) {
+void Encode(const Bitmap& bm, ExrLayers* exr, const std::string& temp, const std::string& path,
+            ImageFormat format) {
   ImageSpec spec;
   if (format == ImageFormat::Exr) {
+    if (!exr) throw OutputError("cannot write " + path + ": no layers to write");
     std::vector<float> data;
-    ExrData(bm, options.half, spec, data);
+    ExrData(*exr, bm.Width(), bm.Height(), spec, data);
     Write(temp, path, spec, TypeDesc::FLOAT, data.data());
   } else {
     std::vector<unsigned char> data;

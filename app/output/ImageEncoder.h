@@ -12,9 +12,11 @@
 class Bitmap;
 
 /// Encodes `bm` in `format` into the file `temp`; errors name `path`, the
-/// file the user asked for. Throws OutputError.
-using EncodeImageFunction = void (*)(const Bitmap& bm, const std::string& temp, const std::string& path,
-                                     ImageFormat format, const ImageWriteOptions& options);
+/// file the user asked for. EXR stores `exr`'s channels and attributes
+/// (their values are released as they are copied); the other formats the
+/// bitmap's colour. Throws OutputError.
+using EncodeImageFunction = void (*)(const Bitmap& bm, ExrLayers* exr, const std::string& temp,
+                                     const std::string& path, ImageFormat format);
 
 /// The encoder, its shared object opened on the first call (later calls wait
 /// for that one). Throws OutputError when it cannot be opened.

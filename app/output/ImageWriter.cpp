@@ -61,11 +61,13 @@ void CheckOutputPath(const std::string& path) {
   fs::remove(probe, ec);
 }
 
-uint64_t ImageWriteEstimate(int width, int height, ImageFormat format) {
-  // EXR: nine float channels; the 8-bit formats: three bytes. Encoded, the
-  // file may hold as much again.
-  const uint64_t perPixel = format == ImageFormat::Exr ? 9 * sizeof(float) : 3;
-  return SaturatingMul(SaturatingMul(uint64_t(std::max(width, 0)), uint64_t(std::max(height, 0))), 2 * perPixel);
+uint64_t ImageWriteEstimate(int width, int height, ImageFormat format, int exrChannels) {
+  // EXR: its float channels, made and then interleaved; the 8-bit formats:
+  // three bytes. Encoded, the file may hold as much again.
+  const uint64_t perPixel =
+      format == ImageFormat::Exr ? 2 * uint64_t(std::max(exrChannels, 1)) * sizeof(float) : 3;
+  return SaturatingMul(SaturatingMul(uint64_t(std::max(width, 0)), uint64_t(std::max(height, 0))),
+                       2 * perPixel);
 }
 
 void WriteImage(const Bitmap& bm, const std::string& path, const ImageWriteOptions& options) {
@@ -73,7 +75,10 @@ void WriteImage(const Bitmap& bm, const std::string& path, const ImageWriteOptio
   const EncodeImageFunction encode = ImageEncoder();
   std::string temp = TemporaryPathFor(path);
   try {
-    encode(bm, temp, path, format, options);
+    // The layers are named and filled here; the encoder only stores them.
+    ExrLayers layers;
+    if (format == ImageFormat::Exr) layers = MakeExrLayers(bm, options.extras, options.aov, options.half);
+    encode(bm, format == ImageFormat::Exr ? &layers : nullptr, temp, path, format);
     std::error_code ec;
     fs::rename(temp, path, ec);
     if (ec) throw OutputError("cannot write " + path + ": " + ec.message());

@@ -2,10 +2,9 @@
 /// \file Rendered frames to image files through OpenImageIO (in the image
 /// encoder's shared object, output/ImageEncoder.h). The format
 /// follows the file's extension:
-/// - .exr: RGBA in linear float (or half), plus the G-buffer as extra
-///   channels: "Z" (camera-space depth, float; -1e30 where no surface),
-///   "N.X", "N.Y", "N.Z" (camera-space normal) and "id" (the node id as
-///   a float, which holds it exactly; 0 where no surface);
+/// - .exr: RGBA in linear float (or half), then every G-buffer channel
+///   the frame carries and the layers asked for, named for compositing
+///   (output/ExrLayers.h);
 /// - .png, .tif/.tiff, .jpg/.jpeg: 8-bit sRGB colour, opaque: the frame as
 ///   rendered over the scene's background (use EXR for the alpha).
 /// Files are written whole: to a temporary name in the same folder, then
@@ -16,9 +15,11 @@
 #include <cstdint>
 #include <string>
 
+#include "output/ExrLayers.h"
 #include "output/OutputError.h"
 
 class Bitmap;
+struct RenderExtras;
 
 enum class ImageFormat { Exr, Png, Jpeg, Tiff };
 
@@ -34,11 +35,17 @@ void CheckOutputPath(const std::string& path);
 struct ImageWriteOptions {
   /// EXR colour and normals in half floats (depth and ids stay exact).
   bool half = false;
+  /// What the frame left beside its image (node ids and names, coverage,
+  /// the atmospherics' layers); null: the bitmap's channels only.
+  const RenderExtras* extras = nullptr;
+  /// The optional EXR layers (they need `extras`).
+  AovOptions aov;
 };
 
 /// About how many bytes writing a width × height image in `format` takes
-/// (the pixels converted for the file and the file's encoded bytes).
-uint64_t ImageWriteEstimate(int width, int height, ImageFormat format);
+/// (the channels made for the file, their interleaved copy and the file's
+/// encoded bytes); EXR with at most `exrChannels` channels.
+uint64_t ImageWriteEstimate(int width, int height, ImageFormat format, int exrChannels = 9);
 
 /// Writes `bm` to `path` whole. Throws OutputError; nothing is left at
 /// `path` or at the temporary name on failure.

@@ -6,8 +6,10 @@
 /// compare-and-swap, the depth with its two coordinates under a striped lock.
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "host/math.h"
 #include "host/pixel_layers.h"
@@ -17,8 +19,12 @@
 class PixelRecords : public IAtmosPixelLayers {
  public:
   /// Sizes the records for a w × h image; `withDepth` adds the depth and
-  /// coordinate records.
-  void allocate(int w, int h, bool withDepth);
+  /// coordinate records. Their size is asked of the host's memory budget
+  /// first; refused, or when the allocation fails, there are no records
+  /// (the budget then holds the reason, naming `owner`) and false returns.
+  bool allocate(int w, int h, bool withDepth, const std::string& owner = "the fire");
+  /// The bytes of records for a w × h image.
+  static uint64_t bytesFor(int w, int h, bool withDepth);
   void free();
   bool allocated() const { return width_ > 0; }
   bool hasDepth() const { return depth_ != nullptr; }
@@ -51,7 +57,7 @@ class PixelRecords : public IAtmosPixelLayers {
 
  private:
   using Channels = std::unique_ptr<std::atomic<float>[]>;
-  static void max3(Channels& c, int index, const Color& v);
+  static void max3(Channels& c, size_t index, const Color& v);
   Color load(const Channels& c, int x, int y) const;
   int width_ = 0, height_ = 0;
   Channels camColor_, camOpacity_, allColor_, allOpacity_;

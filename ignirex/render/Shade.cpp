@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "color/Noise.h"
+#include "fire/BuildMemory.h"
 #include "fire/Fire.h"
 #include "host/render.h"
 #include "render/March.h"
@@ -46,7 +47,7 @@ void Fire::Shade(ShadeContext& sc, const Point3& p0In, const Point3& p1In, Color
     if (shadePreparePending_) {
       for (RayCaster* caster : rayCasters_)
         if (caster) caster->cameraChanged(rc);
-      if (rc) pixels_.allocate(rc->devWidth, rc->devHeight, mtlEffectFlags_[0]);
+      if (rc) pixels_.allocate(rc->devWidth, rc->devHeight, mtlEffectFlags_[0], FirePlace(*this));
       for (int i = 0; i < 9; ++i) cameraCache_[i].store(now[i], std::memory_order_relaxed);
       shadePreparePending_.store(false, std::memory_order_release);
     }

@@ -1,19 +1,18 @@
 // Image files: formats by extension, the checks before rendering, what each
 // format stores, and files that appear whole or not at all.
-#include "output/ImageWriter.h"
-
+#include <OpenImageIO/imageio.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <OpenImageIO/imageio.h>
-
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "host/bitmap.h"
+#include "host/render_extras.h"
+#include "output/ImageWriter.h"
 
 namespace fs = std::filesystem;
 
@@ -122,38 +121,74 @@ TEST_F(ImageFiles, ChecksMakeMissingFoldersAndRefuseWhatCannotBeWritten) {
 TEST_F(ImageFiles, ExrHoldsRgbaAndTheGBufferChannels) {
   WriteImage(Sample(), Path("a.exr"));
   Read r = ReadBack(Path("a.exr"));
-  ASSERT_EQ(r.spec.nchannels, 9);
+  // EXR keeps the other channels by name; readers put R, G, B, A first.
   std::vector<std::string> names = r.spec.channelnames;
-  std::sort(names.begin(), names.end());  // EXR keeps channels by name
-  EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "G", "N.X", "N.Y", "N.Z", "R", "Z", "id"}));
+  ASSERT_EQ(names.size(), 10u);
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
+            (std::vector<std::string>{"R", "G", "B", "A"}));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "G", "N.X", "N.Y", "N.Z", "R", "Z",
+                                             "coverage", "objectID"}));
+  EXPECT_EQ(r.spec.alpha_channel, 3);
+  EXPECT_EQ(r.spec.channelnames[size_t(r.spec.z_channel)], "Z");
   EXPECT_EQ(r.spec.channelformat(r.spec.channelindex("R")), OIIO::TypeDesc::FLOAT);
   EXPECT_EQ(At(r, 0, 0, "R"), 0.5f);
   EXPECT_EQ(At(r, 0, 0, "B"), 2.0f);  // linear and unclamped
   EXPECT_EQ(At(r, 1, 0, "A"), 0.25f);
-  EXPECT_EQ(At(r, 0, 0, "Z"), -12.5f);
+  EXPECT_EQ(At(r, 0, 0, "Z"), 12.5f);  // a distance in front of the camera
   EXPECT_EQ(At(r, 0, 0, "N.Y"), 0.6f);
-  EXPECT_EQ(At(r, 0, 0, "id"), 3.0f);
-  EXPECT_EQ(At(r, 2, 1, "Z"), -1234.5f);
-  EXPECT_EQ(At(r, 2, 1, "id"), 70000.0f - 65536.0f);
-  EXPECT_EQ(At(r, 1, 1, "Z"), GB_Z_EMPTY);
-  EXPECT_EQ(At(r, 1, 1, "id"), 0.0f);
+  EXPECT_EQ(At(r, 0, 0, "objectID"), 3.0f);
+  EXPECT_EQ(At(r, 2, 1, "Z"), 1234.5f);
+  EXPECT_EQ(At(r, 2, 1, "objectID"), 70000.0f - 65536.0f);
+  EXPECT_EQ(At(r, 1, 1, "Z"), INFINITY);
+  EXPECT_EQ(At(r, 1, 1, "objectID"), 0.0f);
+}
+
+TEST_F(ImageFiles, ExrCarriesTheNodeIdsWithTheirNamesAndTheCryptomatteInItsHeader) {
+  RenderExtras extras;
+  extras.nodeNames = {"Ground", "Log 1"};
+  extras.id = {2, 0, 0, 0, 0, 1};
+  extras.coverage.names = {"Ground", "Log 1", "Campfire"};
+  extras.coverage.entries.assign(6 * CoverageMatte::RANKS, CoverageEntry());
+  extras.coverage.entries[0] = {2, 0.5f};
+  extras.coverage.entries[1] = {1, 0.5f};
+  ImageWriteOptions options;
+  options.extras = &extras;
+  ASSERT_TRUE(ParseAov("crypto", options.aov));
+  WriteImage(Sample(), Path("a.exr"), options);
+  Read r = ReadBack(Path("a.exr"));
+  EXPECT_EQ(At(r, 0, 0, "id"), 2.0f);
+  EXPECT_EQ(At(r, 2, 1, "id"), 1.0f);
+  EXPECT_EQ(r.spec.get_string_attribute("ignirex/idNames"), R"({"1":"Ground","2":"Log 1"})");
+  // The layer's metadata sits under a key of seven hexadecimal digits.
+  std::string manifest;
+  for (const OIIO::ParamValue& p : r.spec.extra_attribs) {
+    const std::string name = p.name().string();
+    if (name.rfind("cryptomatte/", 0) == 0 && name.size() == 28 && name.substr(19) == "/manifest")
+      manifest = p.get_string();
+  }
+  EXPECT_NE(manifest.find("\"Campfire\""), std::string::npos) << manifest;
+  EXPECT_EQ(r.spec.channelformat(r.spec.channelindex("CryptoObject00.R")), OIIO::TypeDesc::FLOAT);
+  EXPECT_EQ(At(r, 0, 0, "CryptoObject00.G"), 0.5f);
+  EXPECT_GE(r.spec.channelindex("CryptoObject02.A"), 0);
 }
 
 TEST_F(ImageFiles, HalfExrKeepsDepthAndIdsInFullFloats) {
-  WriteImage(Sample(), Path("a.exr"), {true});
+  ImageWriteOptions half;
+  half.half = true;
+  WriteImage(Sample(), Path("a.exr"), half);
   Read r = ReadBack(Path("a.exr"));
-  ASSERT_EQ(r.spec.nchannels, 9);
   EXPECT_EQ(r.spec.channelformat(r.spec.channelindex("R")), OIIO::TypeDesc::HALF);
   EXPECT_EQ(r.spec.channelformat(r.spec.channelindex("N.X")), OIIO::TypeDesc::HALF);
   EXPECT_EQ(r.spec.channelformat(r.spec.channelindex("Z")), OIIO::TypeDesc::FLOAT);
-  EXPECT_EQ(r.spec.channelformat(r.spec.channelindex("id")), OIIO::TypeDesc::FLOAT);
-  EXPECT_EQ(At(r, 2, 1, "Z"), -1234.5f);  // not representable in half
+  EXPECT_EQ(r.spec.channelformat(r.spec.channelindex("objectID")), OIIO::TypeDesc::FLOAT);
+  EXPECT_EQ(At(r, 2, 1, "Z"), 1234.5f);  // not representable in half
   EXPECT_EQ(At(r, 0, 0, "R"), 0.5f);
 
   // Colours past the half range are kept at its end, never made infinite.
   Bitmap bright = Sample();
   bright.Pixel(0, 0) = {1e30f, -1e30f, 70000.0f, 1.0f};
-  WriteImage(bright, Path("b.exr"), {true});
+  WriteImage(bright, Path("b.exr"), half);
   Read b = ReadBack(Path("b.exr"));
   EXPECT_EQ(At(b, 0, 0, "R"), 65504.0f);
   EXPECT_EQ(At(b, 0, 0, "G"), -65504.0f);

@@ -139,8 +139,13 @@ TEST_F(RenderCommand, RendersTheFramesOfTheListThroughThePattern) {
   auto in = OIIO::ImageInput::open((dir / "out" / "f.03.exr").string());
   ASSERT_TRUE(in);
   EXPECT_EQ(in->spec().width, 12);  // --width overrides the scene
-  EXPECT_EQ(in->spec().height, 6);
+  EXPECT_EQ(in->spec().height, 9);  // and keeps its aspect ratio
   EXPECT_NE(Log().find("wrote " + (dir / "out" / "f.05.exr").string()), std::string::npos) << Log();
+  // Each frame but the last tells what is left of the sequence; a summary ends it.
+  EXPECT_NE(Log().find("left for 2 more frames)"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("left for 1 more frame)"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("rendered 3 frames in "), std::string::npos) << Log();
+  EXPECT_NE(Log().find(" a frame)\n"), std::string::npos) << Log();
 }
 
 // The scene's own output starts in the scene's folder, as its OBJ files do;
@@ -242,7 +247,12 @@ TEST_F(RenderCommand, ColoursThatAreNotNumbersAreToldOnceAndNeverWritten) {
   ASSERT_TRUE(in);
   std::vector<float> pixels(size_t(in->spec().image_pixels()) * in->spec().nchannels);
   ASSERT_TRUE(in->read_image(0, 0, 0, in->spec().nchannels, OIIO::TypeDesc::FLOAT, pixels.data()));
-  for (float v : pixels) ASSERT_TRUE(std::isfinite(v));
+  // Depth is +infinity where no surface is, as compositors expect; the rest is finite.
+  const int channels = in->spec().nchannels;
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    if (int(i % size_t(channels)) == in->spec().z_channel) continue;
+    ASSERT_TRUE(std::isfinite(pixels[i])) << i;
+  }
 }
 
 TEST_F(RenderCommand, SigtermStopsAsCtrlCWhileTheFrameIsPreparedOrShaded) {

@@ -658,8 +658,10 @@ TEST_F(RendererTest, UnrenderableScenesAreRefused) {
     renderer.Render(scene(), 0, s, bm);
     ADD_FAILURE() << "rendered";
   } catch (const RenderError& e) {
-    EXPECT_STREQ(e.what(), "the image of 30000x30000 pixels at 4x4 samples needs about 527 GiB, more than the "
-                           "memory budget of 1.0 GiB (--max-memory)");
+    EXPECT_STREQ(
+        e.what(),
+        "the image of 30000x30000 pixels at 4x4 samples needs about 529 GiB, more than the "
+        "memory budget of 1.0 GiB (--max-memory)");
   }
   GetMemoryBudget()->SetLimit(0);
   EXPECT_FALSE(GetMemoryBudget()->HasRefusal());

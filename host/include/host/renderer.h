@@ -49,10 +49,12 @@ struct RenderParams {
 constexpr int RENDER_MAX_SAMPLES = 16;
 
 /// About how many bytes Render holds for a frame of `settings` with the
-/// G-buffer `channels` (the GB_CHAN_* bits beside GB_CHAN_RENDERED): the
-/// shaded sample grid, the image brought down from it, and the extras.
+/// G-buffer `channels` (the GB_CHAN_* bits beside GB_CHAN_RENDERED) and
+/// `atmospherics` active atmospheric effects: the shaded sample grid, the
+/// image brought down from it, and the extras settings.extras asks for.
 /// Saturates instead of wrapping.
-uint64_t FrameMemoryEstimate(const RenderParams& settings, uint32_t channels = 0);
+uint64_t FrameMemoryEstimate(const RenderParams& settings, uint32_t channels = 0,
+                             int atmospherics = 0);
 
 /// Watches a frame; RowsBegin and RowsDone come on the thread that called Render.
 class RenderObserver {

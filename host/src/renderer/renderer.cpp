@@ -137,15 +137,27 @@ bool ShadeRows(const FrameShader& shader, RenderGlobalContext& gc, int threads, 
 
 }  // namespace
 
-uint64_t FrameMemoryEstimate(const RenderParams& settings, uint32_t channels) {
+uint64_t FrameMemoryEstimate(const RenderParams& settings, uint32_t channels, int atmospherics) {
   uint64_t perSample = sizeof(RGBA) + sizeof(uint16_t);  // colour, and the node id of the extras
   const uint32_t all = channels | GB_CHAN_RENDERED;
   for (uint32_t bit = 1; bit != 0 && bit <= all; bit <<= 1)
     if (all & bit) perSample += uint64_t(GBufferChannelSize(bit));
   const uint64_t pixels = SaturatingMul(uint64_t(std::max(settings.width, 0)), uint64_t(std::max(settings.height, 0)));
   const uint64_t n = uint64_t(std::max(settings.samples, 1));
-  const uint64_t grid = SaturatingMul(SaturatingMul(pixels, n * n), perSample);
-  return n == 1 ? grid : SaturatingAdd(grid, SaturatingMul(pixels, perSample));
+  const uint64_t A = uint64_t(std::max(atmospherics, 0));
+  // The extras: each sample's atmospheric opacities for the coverage, and
+  // per pixel the node id, the ranked coverage and each atmospheric's layer.
+  uint64_t extrasPerSample = 0, extrasPerPixel = sizeof(uint16_t);
+  if (settings.extras & RENDER_EXTRA_COVERAGE) {
+    extrasPerSample += SaturatingMul(A, sizeof(float));
+    extrasPerPixel += CoverageMatte::RANKS * sizeof(CoverageEntry);
+  }
+  if (settings.extras & RENDER_EXTRA_ATMOS_LAYERS)
+    extrasPerPixel = SaturatingAdd(extrasPerPixel, SaturatingMul(A, 2 * sizeof(Color)));
+  const uint64_t samples = SaturatingMul(pixels, n * n);
+  uint64_t bytes = SaturatingMul(samples, SaturatingAdd(perSample, extrasPerSample));
+  if (n > 1) bytes = SaturatingAdd(bytes, SaturatingMul(pixels, perSample));
+  return SaturatingAdd(bytes, SaturatingMul(pixels, extrasPerPixel));
 }
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {
@@ -174,10 +186,15 @@ RenderStatus Renderer::Render(Scene& scene, TimeValue t, const RenderParams& set
     throw RenderError("the image size " + std::to_string(settings.width) + "x" + std::to_string(settings.height) +
                       " with " + std::to_string(n) + "x" + std::to_string(n) + " samples is too large");
   const uint32_t effectChannels = RenderEffectChannels(scene, t);
-  if (!GetMemoryBudget()->Admit(FrameMemoryEstimate(settings, effectChannels),
+  int atmosCount = 0;
+  for (int i = 0; i < scene.NumAtmospheric(); ++i)
+    if (Atmospheric* a = scene.GetAtmospheric(i); a && a->Active(t)) ++atmosCount;
+  RenderParams estimated = settings;
+  if (!extras) estimated.extras = 0;
+  if (!GetMemoryBudget()->Admit(FrameMemoryEstimate(estimated, effectChannels, atmosCount),
                                 "the image of " + std::to_string(settings.width) + "x" +
-                                    std::to_string(settings.height) + " pixels at " + std::to_string(n) + "x" +
-                                    std::to_string(n) + " samples"))
+                                    std::to_string(settings.height) + " pixels at " +
+                                    std::to_string(n) + "x" + std::to_string(n) + " samples"))
     throw RenderError(GetMemoryBudget()->TakeRefusal().value_or("the image is too large"));
   impl_->nonFinite.clear();
   NonFiniteLog nonFinite;

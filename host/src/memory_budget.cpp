@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 uint64_t MemoryBudget::DefaultLimit() {
   uint64_t machine = 0;
@@ -37,25 +38,37 @@ bool MemoryBudget::Admit(uint64_t bytes, const std::string& what) {
 }
 
 void MemoryBudget::ReportFailure(uint64_t bytes, const std::string& what) {
-  Record(what + (bytes ? ": an allocation of " + FormatByteSize(bytes) + " failed" : ": an allocation failed") +
-         " (out of memory)");
+  try {
+    Record(what + (bytes ? ": an allocation of " + FormatByteSize(bytes) + " failed" : ": an allocation failed") +
+           " (out of memory)");
+  } catch (const std::bad_alloc&) {
+    ReportOutOfMemory("work the memory budget admitted");  // no memory left even for the message
+  }
+}
+
+void MemoryBudget::ReportOutOfMemory(const char* where) noexcept {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!refusal_ && !outOfMemory_) outOfMemory_ = where;
 }
 
 void MemoryBudget::Record(std::string message) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (!refusal_) refusal_ = std::move(message);
+  if (!refusal_ && !outOfMemory_) refusal_ = std::move(message);
 }
 
 std::optional<std::string> MemoryBudget::TakeRefusal() {
   std::lock_guard<std::mutex> hold(lock_);
   std::optional<std::string> taken;
-  taken.swap(refusal_);
+  if (outOfMemory_) taken = std::string(outOfMemory_) + ": an allocation failed (out of memory)";
+  else taken.swap(refusal_);
+  refusal_.reset();
+  outOfMemory_ = nullptr;
   return taken;
 }
 
 bool MemoryBudget::HasRefusal() const {
   std::lock_guard<std::mutex> hold(lock_);
-  return refusal_.has_value();
+  return refusal_.has_value() || outOfMemory_;
 }
 
 MemoryBudget* GetMemoryBudget() {

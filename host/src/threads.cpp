@@ -67,7 +67,7 @@ HANDLE start(std::function<DWORD()> body, DWORD* threadId) {
       } catch (const std::bad_alloc&) {
         // The thread's work is lost: the command hears of it through the
         // budget instead of the program ending.
-        GetMemoryBudget()->ReportFailure(0, "a worker thread's work");
+        GetMemoryBudget()->ReportOutOfMemory("a worker thread's work");
       }
       // The callable may be a module's code, and a module may be unloaded as
       // soon as its workers have finished: it is destroyed before the thread

@@ -52,3 +52,14 @@ TEST(MemoryBudget, SizesAsUsersWriteThem) {
   };
   for (const Case& c : cases) EXPECT_EQ(ParseByteSize(c.text), c.bytes) << c.text;
 }
+
+TEST(MemoryBudget, OutOfMemoryIsToldWithoutAllocatingWhenItHappens) {
+  MemoryBudget budget;
+  budget.ReportOutOfMemory("a worker thread's work");
+  budget.ReportFailure(100, "a later failure");
+  EXPECT_TRUE(budget.HasRefusal());
+  EXPECT_EQ(budget.TakeRefusal(), "a worker thread's work: an allocation failed (out of memory)");
+  EXPECT_FALSE(budget.HasRefusal());
+  budget.ReportFailure(2048, "'Number of flames' 9 of Campfire");
+  EXPECT_EQ(budget.TakeRefusal(), "'Number of flames' 9 of Campfire: an allocation of 2.0 KiB failed (out of memory)");
+}

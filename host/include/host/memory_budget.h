@@ -33,6 +33,9 @@ class MemoryBudget {
   bool Admit(uint64_t bytes, const std::string& what);
   /// Records that an allocation the budget admitted failed anyway.
   void ReportFailure(uint64_t bytes, const std::string& what);
+  /// As ReportFailure, for where memory is gone already: allocates nothing.
+  /// `where` ("a worker thread's work") must outlive the report.
+  void ReportOutOfMemory(const char* where) noexcept;
 
   /// The first refusal or failure since the last call, if any; clears it.
   std::optional<std::string> TakeRefusal();
@@ -45,6 +48,7 @@ class MemoryBudget {
   mutable std::mutex lock_;
   uint64_t limit_ = 0;  // 0: the default
   std::optional<std::string> refusal_;
+  const char* outOfMemory_ = nullptr;  // a failure recorded without a message yet
 };
 
 /// The running host's memory budget.

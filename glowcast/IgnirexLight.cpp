@@ -46,7 +46,30 @@ IgnirexLight::IgnirexLight() {
   ReplaceReference(REF_SHADOW_TYPE, NewDefaultShadowType());
 }
 
-IgnirexLight::~IgnirexLight() { DeleteAllRefsFromMe(); }
+IgnirexLight::~IgnirexLight() {
+  EndEditParams();
+  DeleteAllRefsFromMe();
+}
+
+void IgnirexLight::BeginEditParams(HWND panel) {
+  EndEditParams();
+  GetIgnirexLightDesc()->BeginEditParams(this);
+  for (bool shadowList : {false, true}) {
+    auto rollout = std::make_unique<LightListRollout>(this, shadowList);
+    if (rollout->Open(panel)) rollouts_[shadowList ? 1 : 0] = std::move(rollout);
+  }
+}
+
+void IgnirexLight::EndEditParams() {
+  for (auto& r : rollouts_) r.reset();
+  GetIgnirexLightDesc()->EndEditParams();
+}
+
+void IgnirexLight::refreshListBoxes() {
+  ++listRefreshes_;
+  for (auto& r : rollouts_)
+    if (r) r->Refresh();
+}
 
 void IgnirexLight::GetClassName(std::string& name) {
   const char* s = GlowcastString(IDS_GC_CLASS_NAME);
@@ -382,16 +405,29 @@ std::string IgnirexLight::listLine(Atmospheric* a, bool swap) {
 
 std::vector<std::string> IgnirexLight::lightListLines() const {
   std::vector<std::string> out;
+  const bool swap = swapNames(false);
   for (Atmospheric* a : lightAtmos_)
-    if (a) out.push_back(listLine(a, params_.swapLightNames));
+    if (a) out.push_back(listLine(a, swap));
   return out;
 }
 
 std::vector<std::string> IgnirexLight::shadowListLines() const {
   std::vector<std::string> out;
+  const bool swap = swapNames(true);
   for (Atmospheric* a : shadowAtmos_)
-    if (a) out.push_back(listLine(a, params_.swapShadowNames));
+    if (a) out.push_back(listLine(a, swap));
   return out;
+}
+
+bool IgnirexLight::swapNames(bool shadowList) const {
+  IParamBlock2* b = Block(shadowList ? PB_SHADOW : PB_GENERAL);
+  Interval valid = FOREVER;
+  return b && b->GetInt(shadowList ? ParamID(PH_SWAP_NAMES) : ParamID(PG_SWAP_NAMES), GetCOREInterface()->GetTime(), valid) != 0;
+}
+
+void IgnirexLight::setSwapNames(bool shadowList, bool swap) {
+  if (IParamBlock2* b = Block(shadowList ? PB_SHADOW : PB_GENERAL))
+    b->SetValueByID(shadowList ? ParamID(PH_SWAP_NAMES) : ParamID(PG_SWAP_NAMES), GetCOREInterface()->GetTime(), swap ? 1 : 0);
 }
 
 bool IgnirexLight::SetShadowType(ShadowType* type, std::string& reason) {

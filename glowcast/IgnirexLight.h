@@ -5,11 +5,13 @@
 /// sublights of the last render time.
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "LightParams.h"
+#include "LightRollouts.h"
 #include "Sublights.h"
 #include "host/effect_lists.h"
 #include "host/light.h"
@@ -91,6 +93,9 @@ class IgnirexLight : public LightObject, public IEffectLists {
   /// The lines of the two list boxes as they show now.
   std::vector<std::string> lightListLines() const;
   std::vector<std::string> shadowListLines() const;
+  /// Whether a list shows its names swapped ("swapilnames" or "swapshnames" now).
+  bool swapNames(bool shadowList) const;
+  void setSwapNames(bool shadowList, bool swap);
   /// The "Add" button of a list's rollout: the atmosphere list dialog over
   /// the scene's effects (only fires for the light list); every effect
   /// chosen is appended. When the shadow list's dialog closes with OK,
@@ -100,6 +105,13 @@ class IgnirexLight : public LightObject, public IEffectLists {
   void deleteListRows(bool shadowList, const std::vector<int>& rows);
   /// Times the list boxes were refreshed (for the panel, and its tests).
   int listRefreshCount() const { return listRefreshes_; }
+
+  /// Opens the light's rollouts: the automatic ones of its blocks, and in
+  /// `panel` the two that show its lists (which then follow every change).
+  void BeginEditParams(HWND panel);
+  void EndEditParams();
+  /// The open list rollout of the fire list or of the shadow list, or null.
+  LightListRollout* listRollout(bool shadowList) const { return rollouts_[shadowList ? 1 : 0].get(); }
 
   /// The shadow type (reference 3): ray-traced or shadow maps, any the host offers.
   ShadowType* GetShadowType() override { return shadowType_; }
@@ -128,7 +140,7 @@ class IgnirexLight : public LightObject, public IEffectLists {
  private:
   bool addToList(std::vector<Atmospheric*>& list, int firstRef, Atmospheric* a);
   void removeEffectEverywhere(ReferenceTarget* effect);
-  void refreshListBoxes() { ++listRefreshes_; }
+  void refreshListBoxes();
 
   IParamBlock2* blocks_[3] = {nullptr, nullptr, nullptr};  // by reference 0..2
   ShadowType* shadowType_ = nullptr;
@@ -136,4 +148,5 @@ class IgnirexLight : public LightObject, public IEffectLists {
   LightParamCache params_;
   bool movingEntries_ = false;
   int listRefreshes_ = 0;
+  std::unique_ptr<LightListRollout> rollouts_[2];
 };

@@ -95,7 +95,7 @@ const DialogControl globalControls[] = {
     {IDC_GC_ADD, K::Button, "Add", 4, 198, 30, 12},
     {IDC_GC_DEL, K::Button, "Del", 38, 198, 30, 12},
     {1042, K::CheckBox, "<->", 72, 198, 30, 12},
-    {IDC_GC_LIST, K::ListBox, "", 4, 214, 100, 50},
+    {IDC_GC_LIST, K::ListBox, "", 4, 214, 100, 50, nullptr, LBS_EXTENDEDSEL | WS_VSCROLL | WS_HSCROLL},
     {IDC_GC_EXCLUDE, K::Button, "Exclude...", 4, 268, 100, 12},
     {0, K::Static, "Light emission", 4, 320, 100, 8},
     {1006, K::Radio, "Raytraced", 8, 330, 45, 10},
@@ -140,7 +140,7 @@ const DialogControl shadowControls[] = {
     {IDC_GC_ADD, K::Button, "Add", 4, 80, 30, 12},
     {IDC_GC_DEL, K::Button, "Del", 38, 80, 30, 12},
     {1026, K::CheckBox, "<->", 72, 80, 30, 12},
-    {IDC_GC_LIST, K::ListBox, "", 4, 96, 100, 50},
+    {IDC_GC_LIST, K::ListBox, "", 4, 96, 100, 50, nullptr, LBS_EXTENDEDSEL | WS_VSCROLL | WS_HSCROLL},
 };
 
 // The atmosphere list dialog of this module (231 x 98 units, a horizontal scroll bar too).

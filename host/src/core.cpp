@@ -43,6 +43,12 @@ int Interface::NumAtmospheric() { return scene_->NumAtmospheric(); }
 Atmospheric* Interface::GetAtmospheric(int i) { return scene_->GetAtmospheric(i); }
 bool Interface::AddAtmosphere(Atmospheric* atmos) { return scene_->AddAtmosphere(atmos); }
 void Interface::DeleteAtmosphere(int i) { scene_->DeleteAtmosphere(i); }
+void Interface::EditAtmosphere(Atmospheric* effect) { edited_ = effect; }
+Atmospheric* Interface::EditedAtmosphere() {
+  for (int i = 0; i < NumAtmospheric(); ++i)
+    if (GetAtmospheric(i) == edited_) return edited_;
+  return nullptr;
+}
 int Interface::NumEffects() { return scene_->NumEffects(); }
 Effect* Interface::GetEffect(int i) { return scene_->GetEffect(i); }
 bool Interface::AddEffect(Effect* effect) { return scene_->AddEffect(effect); }

@@ -63,6 +63,13 @@ class Interface {
   Atmospheric* GetAtmospheric(int i);
   bool AddAtmosphere(Atmospheric* atmos);
   void DeleteAtmosphere(int i);
+  /// Opens the environment panel on `effect`, as a double click on an
+  /// effect in a plug-in's list asks. The terminal host has no panel to show:
+  /// it keeps the effect as the one being edited.
+  void EditAtmosphere(Atmospheric* effect);
+  /// The effect the environment panel edits: the last one asked for while it
+  /// is still among the scene's effects, else null.
+  Atmospheric* EditedAtmosphere();
   int NumEffects();
   Effect* GetEffect(int i);
   bool AddEffect(Effect* effect);
@@ -106,6 +113,7 @@ class Interface {
 
  private:
   std::unique_ptr<Scene> scene_;
+  Atmospheric* edited_ = nullptr;
   std::atomic<int> redraws_{0}, completeRedraws_{0};
   std::atomic<uint32_t> lastRedrawFlags_{0};
   HWND mainWindow_;

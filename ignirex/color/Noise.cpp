@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "host/noise.h"
 
@@ -161,4 +162,9 @@ float cNoise::fractal(int type, Point3 p, float t, float levels, float gap, floa
 
 float fractalSum(Point3 p, float t, float levels, float gap, float smooth) {
   return octaveSum(p, t, levels, gap, smooth, 1.0f);
+}
+
+cNoise& threadNoise() {
+  thread_local std::unique_ptr<cNoise> noise(new cNoise);
+  return *noise;
 }

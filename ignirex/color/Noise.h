@@ -62,6 +62,11 @@ class cNoise {
   float cachedHash(const float q[4], int slot);
 };
 
+/// A cNoise of the calling thread's own, for evaluations that run on several
+/// render threads at once (the Plasmatic cache never changes a result, only
+/// saves work).
+cNoise& threadNoise();
+
 /// The octave sum of the host noise at (p, t) with the same time coordinate in
 /// every octave. Keeps no state; safe on any thread.
 float fractalSum(Point3 p, float t, float levels, float gap, float smooth);

@@ -107,6 +107,7 @@ void* Fire::GetInterface(uint32_t id) {
   if (id == FIRE_PALETTES_INTERFACE) return static_cast<IFirePalettes*>(this);
   if (id == FIRE_SHAPE_NODE_INTERFACE) return static_cast<IFireShapeNode*>(this);
   if (id == ATMOS_PIXEL_LAYERS_INTERFACE) return static_cast<IAtmosPixelLayers*>(&pixels_);
+  if (id == STEP_SHADER_INTERFACE) return static_cast<StepShaderAccess*>(&stepShader_);
   return Atmospheric::GetInterface(id);
 }
 

@@ -15,6 +15,7 @@
 #include "host/node_picking.h"
 #include "render/FlameSegment.h"
 #include "render/PixelRecords.h"
+#include "render/StepShader.h"
 #include "shared/FireBuild.h"
 #include "shared/FirePalettes.h"
 #include "shared/FirePresets.h"
@@ -26,6 +27,7 @@ class FlameGenerator;
 class FlameEmitter;
 class FirePanelLink;
 class RayCaster;
+class SegmentHits;
 class INode;
 
 // Reference indices with fixed meanings (the first 16 slots of the list).
@@ -219,6 +221,13 @@ class Fire : public Atmospheric,
   bool wantsDepthRecords() const { return mtlEffectFlags_[0]; }
   /// While a renderer drives the fire step by step, Shade does nothing.
   void setStepwiseActive(bool on) { stepwiseActive_ = on; }
+  /// What a camera change asks of the shading: the casters learn the camera
+  /// and the per-pixel records are made for the context's image.
+  void prepareShading(RenderGlobalContext* rc);
+  /// The flames along the camera-space segment p0-p1 (a camera ray starts
+  /// at the fire's nearest depth; a parallel background ray spans the
+  /// fire's box); null when there are none. The caller releases the list.
+  SegmentHits* findHits(ShadeContext& sc, const Point3& p0, const Point3& p1, bool isBG);
 
   /// Refills the flame shape node from a viewport build at t (reset forgets
   /// the last build first); `redraw` 1 redraws the views and then all of
@@ -319,7 +328,8 @@ class Fire : public Atmospheric,
   bool firstShadeCall_ = true;
   std::atomic<bool> shadePreparePending_{false};
   bool mtlEffectFlags_[2] = {false, false};
-  bool stepwiseActive_ = false;
+  std::atomic<bool> stepwiseActive_{false};
+  FireStepShader stepShader_{this};
   bool rendering_ = false;
   std::vector<FlameSegment> segments_;
   Box3 bounds_;

@@ -1,7 +1,6 @@
 // The fire's atmospheric shading: prepare once per camera, find the flames
 // along the ray, march through them, composite, record the pixel.
 #include <algorithm>
-#include <memory>
 
 #include "color/Noise.h"
 #include "fire/BuildMemory.h"
@@ -10,23 +9,42 @@
 #include "render/March.h"
 #include "render/RayCasters.h"
 
-namespace {
-// The Plasmatic fractal keeps a cache; each render thread has its own (the
-// cache never changes a result, only saves work).
-cNoise& threadNoise() {
-  thread_local std::unique_ptr<cNoise> noise(new cNoise);
-  return *noise;
+void Fire::prepareShading(RenderGlobalContext* rc) {
+  for (RayCaster* caster : rayCasters_)
+    if (caster) caster->cameraChanged(rc);
+  if (rc) pixels_.allocate(rc->devWidth, rc->devHeight, mtlEffectFlags_[0], FirePlace(*this));
 }
-}  // namespace
 
-void Fire::Shade(ShadeContext& sc, const Point3& p0In, const Point3& p1In, Color& color,
+SegmentHits* Fire::findHits(ShadeContext& sc, const Point3& p0In, const Point3& p1In, bool isBG) {
+  // No flames, no box: nothing along any ray, as when the box lies behind it.
+  if (bounds_.IsEmpty()) return nullptr;
+  RenderGlobalContext* rc = sc.globContext;
+  Point3 p0 = p0In, p1 = p1In;
+  Box3 camBox = rc ? bounds_ * rc->worldToCam : bounds_;
+  if (sc.ProjType() == PROJ_PARALLEL) {
+    if (isBG) {
+      p0.z = camBox.pmax.z;
+      p1.z = camBox.pmin.z;
+    }
+  } else if (p0.z == 0) {
+    // A camera ray starts at the fire's nearest depth: move its start along
+    // the ray to that plane (when the plane lies in front of the camera).
+    const float zNear = camBox.pmax.z;
+    if (zNear < p1.z) return nullptr;
+    if (zNear < 0 && p1.z < 0) p0 = p1 * (zNear / p1.z);
+  }
+  for (RayCaster* c : rayCasters_)
+    if (c && c->canHandle(sc, p0, p1)) return c->getHits(sc, p0, p1);
+  return nullptr;
+}
+
+void Fire::Shade(ShadeContext& sc, const Point3& p0, const Point3& p1, Color& color,
                  Color& trans, bool isBG) {
   const FireFrameParams& p = params_;
   // The frame shades the build that Update handed to the casters, even when
   // the renderer's own evaluation of a listed node has since marked it for
   // rebuilding.
   if (!p.renderAtmosphere || !hasBuild_ || stepwiseActive_) return;
-  RenderGlobalContext* rc = sc.globContext;
 
   // Preparation for this camera, once per change. Every ray checks the
   // camera; only a change (or a new frame) takes the lock.
@@ -45,40 +63,13 @@ void Fire::Shade(ShadeContext& sc, const Point3& p0In, const Point3& p1In, Color
     std::lock_guard lock(shadeLock_);
     if (!sameCamera()) shadePreparePending_ = true;
     if (shadePreparePending_) {
-      for (RayCaster* caster : rayCasters_)
-        if (caster) caster->cameraChanged(rc);
-      if (rc) pixels_.allocate(rc->devWidth, rc->devHeight, mtlEffectFlags_[0], FirePlace(*this));
+      prepareShading(sc.globContext);
       for (int i = 0; i < 9; ++i) cameraCache_[i].store(now[i], std::memory_order_relaxed);
       shadePreparePending_.store(false, std::memory_order_release);
     }
   }
 
-  // No flames, no box: nothing along any ray, as when the box lies behind it.
-  if (bounds_.IsEmpty()) return;
-
-  Point3 p0 = p0In, p1 = p1In;
-  Box3 camBox = rc ? bounds_ * rc->worldToCam : bounds_;
-  if (sc.ProjType() == PROJ_PARALLEL) {
-    if (isBG) {
-      p0.z = camBox.pmax.z;
-      p1.z = camBox.pmin.z;
-    }
-  } else if (p0.z == 0) {
-    // A camera ray starts at the fire's nearest depth: move its start along
-    // the ray to that plane (when the plane lies in front of the camera).
-    const float zNear = camBox.pmax.z;
-    if (zNear < p1.z) return;
-    if (zNear < 0 && p1.z < 0) p0 = p1 * (zNear / p1.z);
-  }
-
-  RayCaster* caster = nullptr;
-  for (RayCaster* c : rayCasters_)
-    if (c && c->canHandle(sc, p0, p1)) {
-      caster = c;
-      break;
-    }
-  if (!caster) return;
-  SegmentHits* hits = caster->getHits(sc, p0, p1);
+  SegmentHits* hits = findHits(sc, p0, p1, isBG);
   if (!hits) return;
   MarchResult m;
   marchFire(p, *hits, threadNoise(), pixels_.hasDepth(), m);

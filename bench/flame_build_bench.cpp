@@ -1,6 +1,6 @@
 // The flame build of a plane emitter with 10,000 flames of 16 points and the
-// fire's defaults otherwise, with flame attraction off and on, on 1, 2, 4, 8
-// threads and on every processor. Passes 1 and 2 run on the threads, pass 0
+// fire's defaults otherwise, with flame attraction off, on, and on with a
+// short range, on 1, 2, 4, 8 threads and on every processor. Passes 1 and 2 run on the threads, pass 0
 // is serial; the counter "passes12_ms" times passes 1 and 2 alone (from the
 // first flame grown to the generator's release), for their parallel efficiency.
 
@@ -62,7 +62,8 @@ class TimedGenerator : public EmitterFlameGenerator {
   Clock::duration passesTime_{};
 };
 
-// range(0): attraction on (1) or off (0); range(1): thread count, 0 for all.
+// range(0): attraction off (0), on (1), or on with a range of 5 units
+// (2; the plane is 100 units wide); range(1): thread count, 0 for all.
 void BM_PlaneFlameBuild(benchmark::State& state) {
   linkModule();
   Interface* ip = GetCOREInterface();
@@ -74,6 +75,7 @@ void BM_PlaneFlameBuild(benchmark::State& state) {
   fire->SetPBValue(PB_NUMBER_OF_FLAMES, 0, 10000);
   fire->SetPBValue(PB_NUMBER_OF_SEGMENTS, 0, 15);
   if (state.range(0) == 0) fire->SetPBValue(PB_FLAME_ATTRACTION_STRENGTH, 0, 0.0f);
+  if (state.range(0) == 2) fire->SetPBValue(PB_FLAME_ATTRACTION_RANGE, 0, 5.0f);
   INode* plane = ip->CreateObjectNode(new PlaneObject, "Plane");
   auto* generator = new TimedGenerator(plane, fire);
   generator->seed = fire->GeneratorSeed(0);
@@ -99,6 +101,6 @@ void BM_PlaneFlameBuild(benchmark::State& state) {
 
 BENCHMARK(BM_PlaneFlameBuild)
     ->ArgNames({"attraction", "threads"})
-    ->ArgsProduct({{0, 1}, {1, 2, 4, 8, 0}})
+    ->ArgsProduct({{0, 1, 2}, {1, 2, 4, 8, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -139,9 +139,9 @@ const AttractionSlice& EmitterFlameGenerator::attractionSlice(int j) {
       if (other.dead || other.pointCount <= j) continue;
       const float wk = other.alpha[j] * other.surfaceFactor[j];
       if (!(wk > 0)) continue;
-      slice.points.push_back(fire->pass2Points(k)[j]);
-      slice.weights.push_back(wk);
+      slice.add(fire->pass2Points(k)[j], wk);
     }
+    slice.finish(fire->frameParams().attractionRangeSq);
   });
   return attraction_[size_t(j)];
 }
@@ -340,17 +340,8 @@ void EmitterFlameGenerator::advancePoint(FlameRecord& rec, int j) {
 
   Point3 A;
   if (attrAmp != 0) {
-    const AttractionSlice& slice = attractionSlice(j);
     float W = 0;
-    for (size_t k = 0, count = slice.points.size(); k < count; ++k) {
-      const Point3 delta = slice.points[k] - B;
-      const float lengthSq = delta % delta;
-      if (!(lengthSq > 1e-12f)) continue;
-      const float r = std::min(lengthSq / p.attractionRangeSq, 1.0f);
-      const float wt = (1 - r) * slice.weights[k];
-      A = A + delta * wt;
-      W = W + wt;
-    }
+    attractionSlice(j).pull(B, p.attractionRangeSq, A, W);
     if (W > 0) A = A / W;
   }
   const Point3 pull = A * attrAmp;

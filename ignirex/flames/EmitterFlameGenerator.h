@@ -12,18 +12,13 @@
 #include <mutex>
 #include <vector>
 
+#include "flames/Attraction.h"
 #include "flames/FlameGenerator.h"
 #include "flames/pipeline/Pipeline.h"
 #include "host/math.h"
 
 class FlameEmitter;
 
-/// Every flame that attracts at one point index, in flame order: its pass-2
-/// point and its weight alpha × surface factor (flames of weight 0 left out).
-struct AttractionSlice {
-  std::vector<Point3> points;
-  std::vector<float> weights;
-};
 
 class EmitterFlameGenerator : public FlameGenerator {
  public:
@@ -73,7 +68,7 @@ class EmitterFlameGenerator : public FlameGenerator {
   void freeBuildArrays();
   /// The attraction sources at point index j, gathered on first use in the
   /// dynamics pass (which changes none of what they are made of).
-  const struct AttractionSlice& attractionSlice(int j);
+  const AttractionSlice& attractionSlice(int j);
 
   FlameEmitter* emitter = nullptr;
   int32_t flamePointCount = 2;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/ui_presenter.h"
+
 namespace {
 
 constexpr int kBarCells = 20;
@@ -78,6 +80,9 @@ void RenderProgress::RowsBegin(int total) {
 
 void RenderProgress::RowsDone(int done, int total) {
   if (mode_ != Mode::Bar) return;
+  // A computation inside the frame (a fire light colouring its sublights)
+  // shows its own progress on the line meanwhile.
+  if (UIPresenter* ui = GetUIPresenter(); ui && ui->ShowsProgressLine()) return;
   auto now = Clock::now();
   double elapsed = std::chrono::duration<double>(now - frameStart_).count();
   double shading = std::chrono::duration<double>(now - rowsStart_).count();

@@ -162,6 +162,7 @@ void TerminalUI::CaptionChanged(HWND window, const char* caption) {
   Shown* s = find(window);
   if (!s || s->caption == caption) return;
   s->caption = caption;
+  s->loggedAt = -1e300;
   if (terminal_ && s == &open_.back() && reveal(*s)) draw();
 }
 
@@ -187,9 +188,15 @@ void TerminalUI::ProgressChanged(HWND window, HWND bar, int position, int low, i
     draw();
     return;
   }
-  int tenth = s->percent / 10;
-  if (tenth > s->loggedTenth) log(*s);
-  s->loggedTenth = tenth;  // a bar that goes back starts counting again
+  const int tenth = s->percent / 10;
+  const double now = clock_();
+  if (tenth < s->loggedTenth) {
+    s->loggedTenth = tenth;  // a bar that goes back starts counting again
+  } else if (tenth > s->loggedTenth && now - s->loggedAt >= LOG_INTERVAL) {
+    log(*s);
+    s->loggedTenth = tenth;
+    s->loggedAt = now;
+  }
 }
 
 bool TerminalUI::reveal(Shown& s) {
@@ -205,15 +212,23 @@ HWND TerminalUI::progressDialog() {
 void TerminalUI::draw() {
   if (!terminal_ || open_.empty() || !open_.back().visible) return;
   const Shown& s = open_.back();
-  std::string line = formatProgressLine(s.caption, s.status, s.percent, columns());
-  size_t pad = drawnLength_ > line.size() ? drawnLength_ - line.size() : 0;
+  const int width = columns();
+  std::string line = formatProgressLine(s.caption, s.status, s.percent, width);
+  // A dialog drawn for the first time clears the whole line: another
+  // writer's line (a render's bar) may lie under it.
+  const size_t clearTo = s.dialog != drawnDialog_ ? size_t(std::max(width - 1, 0)) : drawnLength_;
+  size_t pad = clearTo > line.size() ? clearTo - line.size() : 0;
   std::fprintf(out_, "\r%s%s", line.c_str(), std::string(pad, ' ').c_str());
   if (pad) std::fprintf(out_, "\r%s", line.c_str());
   std::fflush(out_);
   drawnLength_ = line.size();
+  drawnDialog_ = s.dialog;
+  lineShown_ = true;
 }
 
 void TerminalUI::erase() {
+  drawnDialog_ = nullptr;
+  lineShown_ = false;
   if (!terminal_ || drawnLength_ == 0) return;
   std::fprintf(out_, "\r%s\r", std::string(drawnLength_, ' ').c_str());
   std::fflush(out_);

@@ -3,6 +3,7 @@
 /// progress dialog (a top-level dialog with a progress bar) shows as one
 /// line on stderr, and Ctrl-C while it is open acts as its "Skip" button.
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -20,8 +21,10 @@ std::string formatProgressLine(const std::string& caption, const std::string& st
 /// Shows progress dialogs on a stream. A dialog shows only once it has been
 /// open for `showAfter` seconds (a quick computation says nothing). On a
 /// terminal its line is then redrawn in place and erased when the dialog
-/// closes; otherwise a plain line is written whenever the progress reaches
-/// a further tenth.
+/// closes; meanwhile it has the line to itself (ShowsProgressLine), so a
+/// render's own bar waits. Otherwise a plain line is written when the
+/// progress reaches a further tenth, at most one every LOG_INTERVAL seconds
+/// (a new caption starts a new phase, which may say its first line at once).
 class TerminalUI : public UIPresenter {
  public:
   /// Seconds since some fixed point; steady.
@@ -35,6 +38,10 @@ class TerminalUI : public UIPresenter {
   void CaptionChanged(HWND window, const char* caption) override;
   void ControlTextChanged(HWND window, HWND control, const char* text) override;
   void ProgressChanged(HWND window, HWND bar, int position, int low, int high) override;
+  bool ShowsProgressLine() override { return lineShown_; }
+
+  /// Seconds between two lines of one dialog in piped output.
+  static constexpr double LOG_INTERVAL = 5.0;
 
   /// The progress dialog shown now (the last one opened), or null.
   HWND progressDialog();
@@ -46,6 +53,7 @@ class TerminalUI : public UIPresenter {
     std::string status;  ///< the status control's text once it has changed
     int percent = 0;
     int loggedTenth = 0;  ///< piped output: the last tenth written
+    double loggedAt = -1e300;  ///< piped output: clock time of the last line
     double opened = 0;    ///< clock time of WindowCreated
     bool visible = false; ///< open long enough to be shown
   };
@@ -66,6 +74,8 @@ class TerminalUI : public UIPresenter {
   Clock clock_;
   std::vector<Shown> open_;
   size_t drawnLength_ = 0;
+  HWND drawnDialog_ = nullptr;  ///< whose line was drawn last
+  std::atomic<bool> lineShown_{false};
 };
 
 /// Makes Ctrl-C ask `ui`'s progress dialog to skip: the dialog gets the

@@ -111,29 +111,51 @@ TEST(TerminalUI, TerminalRedrawsOneLineInPlaceAndErasesIt) {
   EXPECT_EQ(capture.ui->progressDialog(), nullptr);
 }
 
-TEST(TerminalUI, PipedOutputLogsTenthsOnly) {
-  Capture capture(false, 80);
+TEST(TerminalUI, PipedOutputLogsTenthsOnlyAndAtMostEveryFewSeconds) {
+  double now = 0;
+  Capture capture(false, 80, 0, [&] { return now; });
   HWND plain = CreateDialogParam(module(), 103, nullptr, ignoreAll, 0);
   SetWindowText(plain, "not a progress dialog");
   DestroyWindow(plain);
   ProgressWindow progress(module(), 102);
   ASSERT_TRUE(progress.Open());
+  // A slow phase: a tenth every 5 seconds, each logged.
   SetWindowText(progress.window, "Pass 0: fire");
-  for (int i = 0; i <= 100; ++i) progress.Set(float(i));
+  for (int i = 0; i <= 100; ++i) progress.Set(float(i)), now += 0.5;
+  // A new caption may log at once.
   SetWindowText(progress.window, "Pass 1: fire");
   progress.Set(0);
   progress.Set(5);
   progress.Set(12);
   SetWindowText(progress.window, "Pass 2: fire");
   progress.Set(0);
+  // A fast phase (a fire light colouring its sublights in a second): its
+  // first tenth, then nothing until 5 seconds have passed.
+  SetWindowText(progress.window, "IgnirexLight initialization");
+  for (int i = 0; i <= 100; ++i) progress.Set(float(i)), now += 0.04;
   progress.Close();
   // A caption or a bar at 0 says nothing: only progress that moved is logged.
   std::vector<std::string> expected;
   for (int t = 10; t <= 100; t += 10)
     expected.push_back("Pass 0: fire: " + std::to_string(t) + ".0 % completed");
   expected.push_back("Pass 1: fire: 12.0 % completed");
+  expected.push_back("IgnirexLight initialization: 10.0 % completed");
   EXPECT_EQ(capture.lines(), expected);
   EXPECT_EQ(capture.text().find('\r'), std::string::npos);
+}
+
+TEST(TerminalUI, ShownDialogHasTheLineToItselfAndClearsItFirst) {
+  Capture capture(true, 40);
+  EXPECT_FALSE(capture.ui->ShowsProgressLine());
+  ProgressWindow progress(module(), 102);
+  ASSERT_TRUE(progress.Open());
+  EXPECT_TRUE(capture.ui->ShowsProgressLine()) << "a render's bar waits meanwhile";
+  const std::string line = formatProgressLine("Computing fire", "", 0, 40);
+  EXPECT_EQ(capture.text().substr(0, 40 + 1 + line.size()),
+            "\r" + line + std::string(39 - line.size(), ' ') + "\r" + line)
+      << "what another writer left on the line is cleared";
+  progress.Close();
+  EXPECT_FALSE(capture.ui->ShowsProgressLine());
 }
 
 // A computation that ends before `showAfter` shows nothing; a longer one
@@ -165,6 +187,7 @@ TEST(TerminalUI, ShowsADialogOnlyOnceItHasBeenOpenLongEnough) {
     EXPECT_EQ(capture.text(), "");
     now += 0.2;
     slow.Set(14);
+    now += TerminalUI::LOG_INTERVAL;  // piped output's next line may come
     slow.Set(27);
     std::string out = capture.text();
     if (terminal) {

@@ -27,6 +27,10 @@ class UIPresenter {
   virtual void ControlTextChanged(HWND window, HWND control, const char* text) {}
   /// A progress bar of a reported window moved (position within low..high).
   virtual void ProgressChanged(HWND window, HWND bar, int position, int low, int high) {}
+  /// True while the presenter shows a progress dialog on a line another
+  /// writer would also use (a terminal's last line): that writer waits.
+  /// Any thread.
+  virtual bool ShowsProgressLine() { return false; }
 };
 
 /// Installs the presenter (null removes it). It must stay alive while

@@ -1,7 +1,9 @@
 #include "FuzzSession.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,9 +20,26 @@ namespace {
 // The triangle scene inputs may name as "tri.obj".
 constexpr char kTriangle[] = "v 0 0 0\nv 10 0 0\nv 10 10 0\nf 1 2 3\n";
 
+constexpr char kPrefix[] = "ignirex-fuzz-";
+
 void RemoveFolder() {
   std::error_code ec;
   fs::remove_all(FuzzFolder(), ec);
+}
+
+// libFuzzer often ends a process without running exit handlers (a crash,
+// a fork-mode job, a timeout): folders of processes that are gone are
+// removed by the next one.
+void RemoveFoldersOfEndedProcesses(const fs::path& temp) {
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(temp, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(kPrefix, 0) != 0) continue;
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str() + sizeof kPrefix - 1, &end, 10);
+    if (pid <= 0 || *end != '\0' || pid == long(getpid())) continue;
+    if (kill(pid_t(pid), 0) != 0 && errno == ESRCH) fs::remove_all(e.path(), ec);
+  }
 }
 
 }  // namespace
@@ -38,14 +57,18 @@ void OpenFuzzSession() {
 
 const fs::path& FuzzFolder() {
   static const fs::path folder = [] {
-    std::string pattern = (fs::temp_directory_path() / "ignirex-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-      std::perror("fuzz: mkdtemp");
+    const fs::path temp = fs::temp_directory_path();
+    RemoveFoldersOfEndedProcesses(temp);
+    const fs::path path = temp / (kPrefix + std::to_string(getpid()));
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (!fs::create_directory(path, ec)) {
+      std::fprintf(stderr, "fuzz: cannot make %s: %s\n", path.c_str(), ec.message().c_str());
       std::abort();
     }
     std::atexit(RemoveFolder);
-    std::ofstream(fs::path(pattern) / "tri.obj") << kTriangle;
-    return fs::path(pattern);
+    std::ofstream(path / "tri.obj") << kTriangle;
+    return path;
   }();
   return folder;
 }

@@ -35,6 +35,10 @@ void addRenderCommand(CLI::App& app) {
                   "Optional EXR layers: fire, crypto, all or none (several with commas); list: "
                   "what an EXR holds")
       ->delimiter(',');
+  cmd->add_option("--volumes", request->volumes,
+                  "How atmospherics meet a ray: shade (each its segment) or march (the renderer "
+                  "composites their steps in depth order); default: the scene's")
+      ->check(CLI::IsMember({"shade", "march"}));
   cmd->add_flag("--half", request->half, "EXR in half floats");
   cmd->add_flag("-q,--quiet", request->quiet, "No progress and no log, only errors");
   cmd->callback([request] {

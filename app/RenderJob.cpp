@@ -200,6 +200,9 @@ int RenderFrames(const RenderRequest& request, std::FILE* log) {
                       (aov.fire ? uint32_t(RENDER_EXTRA_ATMOS_LAYERS) : 0u);
     params.threads = core->NumberOfProcessors();
     params.background = scene.render.background;
+    params.volumes = request.volumes.empty()       ? scene.render.volumes
+                     : request.volumes == "march" ? RenderVolumes::March
+                                                  : RenderVolumes::Shade;
     if (!scene.render.camera.empty()) {
       params.camera = core->GetINodeByName(scene.render.camera);
       if (!params.camera) return fail(scene.file + ": no node named '" + scene.render.camera + "' for the camera");

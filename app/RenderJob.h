@@ -17,6 +17,8 @@ struct RenderRequest {
   int samples = 0;            ///< anti-aliasing samples per pixel along each axis; 0: the scene's
   /// Optional EXR layers ("fire", "crypto", "all", "none"); empty: the scene's.
   std::vector<std::string> aov;
+  /// "shade" or "march" (RenderVolumes); empty: the scene's.
+  std::string volumes;
   bool half = false;
   bool quiet = false;
 };

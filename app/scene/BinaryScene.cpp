@@ -25,6 +25,7 @@ void SaveBinaryScene(const LoadedScene& scene, const std::string& path) {
   s.camera = scene.render.camera.empty() ? nullptr : ip->GetINodeByName(scene.render.camera);
   s.output = scene.render.output;
   s.background = scene.render.background;
+  s.volumes = int(scene.render.volumes);
   s.framesPerSecond = scene.framesPerSecond;
   WriteSceneFile(ip->GetScene(), s, path);
 }
@@ -42,6 +43,7 @@ LoadedScene LoadBinarySceneFile(const std::string& path) {
   if (s.camera) out.render.camera = s.camera->GetName();
   out.render.output = s.output;
   out.render.background = s.background;
+  out.render.volumes = RenderVolumes(s.volumes);
   out.framesPerSecond = s.framesPerSecond;
   for (int i = 0; i < scene.NumNodes(); ++i) {
     INode* node = scene.GetNode(i);

@@ -13,6 +13,7 @@
 #include "host/scene.h"
 #include "host/undo.h"
 #include "scene/Keys.h"
+#include "scene/Parameters.h"
 #include "scene/LoadContext.h"
 #include "scene/Suggest.h"
 
@@ -78,7 +79,8 @@ INode* LoadContext::FindNode(const JsonAt& name) const {
 }
 
 void LoadRenderSettings(LoadContext& cx, const JsonAt& render) {
-  render.CheckKeys({"width", "height", "frames", "camera", "output", "background", "samples", "aov"}, "\"render\"");
+  render.CheckKeys({"width", "height", "frames", "camera", "output", "background", "samples", "aov", "volumes"},
+                   "\"render\"");
   RenderSettings& r = cx.out.render;
   if (auto v = render.Find("width")) r.width = v->Integer(1, 32768);
   if (auto v = render.Find("height")) r.height = v->Integer(1, 32768);
@@ -93,6 +95,8 @@ void LoadRenderSettings(LoadContext& cx, const JsonAt& render) {
   }
   if (auto v = render.Find("background")) r.background = Color(v->Triple());
   if (auto v = render.Find("samples")) r.samples = v->Integer(1, RENDER_MAX_SAMPLES);
+  if (auto v = render.Find("volumes"))
+    r.volumes = RenderVolumes(ReadChoice(*v, {"shade", "march"}, "volumes", "\"render\""));
   if (auto v = render.Find("aov")) {
     const std::vector<JsonAt> words = v->json().is_string() ? std::vector<JsonAt>{*v} : v->Elements("layer names");
     for (const JsonAt& w : words) {

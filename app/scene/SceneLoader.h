@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/math.h"
+#include "host/renderer.h"
 #include "host/time.h"
 #include "scene/SceneError.h"
 
@@ -27,6 +28,9 @@ struct RenderSettings {
   int samples = 1;     ///< anti-aliasing: samples per pixel along each axis
   /// Optional EXR layers: "fire", "crypto" or "all".
   std::vector<std::string> aov;
+  /// "shade" (each effect shades its segment) or "march" (the renderer
+  /// marches the volumes in depth order).
+  RenderVolumes volumes = RenderVolumes::Shade;
 };
 
 /// A loaded scene: the file's settings and what it created in the host's

@@ -2,6 +2,7 @@
 
 #include "host/camera.h"
 #include "host/class_directory.h"
+#include "host/fog.h"
 #include "host/gizmo.h"
 #include "host/light.h"
 #include "host/scene_file.h"
@@ -16,5 +17,6 @@ void RegisterBuiltinClasses() {
   for (ClassDesc* desc : builtins) TheClassDirectory().Add(desc, "host");
   RegisterCameraClasses(TheClassDirectory());
   RegisterLightClasses(TheClassDirectory());
+  RegisterAtmosphericClasses(TheClassDirectory());
   RegisterSceneClasses(TheClassDirectory());
 }

@@ -30,6 +30,7 @@ std::vector<unsigned char> RenderBytes(const LoadedScene& scene, int frame) {
   params.height = 72;
   params.threads = 2;
   params.background = scene.render.background;
+  params.volumes = scene.render.volumes;
   params.camera = scene.render.camera.empty() ? nullptr : ip->GetINodeByName(scene.render.camera);
   Bitmap image;
   Renderer().Render(ip->GetScene(), frame * GetTicksPerFrame(), params, image);
@@ -75,6 +76,7 @@ TEST(BinaryScene, EveryExampleRendersTheSameAfterSaveAndLoad) {
     EXPECT_EQ(loaded.render.camera, original.render.camera);
     EXPECT_EQ(loaded.render.output, original.render.output);
     EXPECT_EQ(loaded.framesPerSecond, original.framesPerSecond);
+    EXPECT_EQ(loaded.render.volumes, original.render.volumes);
     EXPECT_EQ(loaded.nodes.size(), original.nodes.size());
     EXPECT_EQ(loaded.environment.size(), original.environment.size());
     for (size_t i = 0; i < std::size(frames); ++i)

@@ -187,6 +187,7 @@ struct SceneFileTest : ::testing::Test {
     s.output = "out/test.####.png";
     s.background = Color(0.1f, 0.2f, 0.3f);
     s.framesPerSecond = 25;
+    s.volumes = 1;
     return s;
   }
 
@@ -375,6 +376,7 @@ TEST_F(SceneFileTest, SavedSceneComesBackTheSame) {
   EXPECT_EQ(loaded.output, "out/test.####.png");
   EXPECT_EQ(loaded.background.b, 0.3f);
   EXPECT_EQ(loaded.framesPerSecond, 25);
+  EXPECT_EQ(loaded.volumes, 1);
   EXPECT_EQ(GetTicksPerFrame(), F);
 
   // Saving the loaded scene again gives the same bytes.

@@ -30,6 +30,17 @@ class INode;
 class Scene;
 struct RenderExtras;
 
+/// How the atmospheric effects meet a ray.
+enum class RenderVolumes {
+  /// Each effect shades the whole segment in the environment's order.
+  Shade,
+  /// The renderer marches: the steps of every effect that shades step by
+  /// step (host/step_shading.h) are composited in depth order with the
+  /// host's volume fog between them; the other effects shade the segment
+  /// after that, in order.
+  March,
+};
+
 /// How to render a frame.
 struct RenderParams {
   int width = 640;
@@ -43,6 +54,7 @@ struct RenderParams {
   int samples = 1;
   /// The RenderExtra bits of what to make beside the image.
   uint32_t extras = 0;
+  RenderVolumes volumes = RenderVolumes::Shade;
 };
 
 /// The most samples per pixel along an axis.

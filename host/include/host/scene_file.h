@@ -39,6 +39,9 @@ struct SceneFileSettings {
   Color background;
   /// Frames per second; a divisor of 4800 (the ticks per frame follow from it).
   int framesPerSecond = 30;
+  /// How the atmospheric effects meet a ray (RenderVolumes: 0 shade, 1
+  /// march); files written before it was kept read as 0.
+  int volumes = 0;
 };
 
 /// A scene file that cannot be written or read. For a damaged file, what()

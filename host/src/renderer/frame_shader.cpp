@@ -20,10 +20,15 @@ std::string AtmosphericName(Atmospheric* atmos) {
 void FrameShader::ShadeRow(int y, ShadeContext& sc) const {
   // Left to right: the fire's scanline caster serves a row's pixels in
   // increasing x only.
-  for (int x = 0; x < out_.Width(); ++x) ShadePixel(x, y, sc);
+  if (march_) {
+    VolumeMarch::Rays rays(*march_);
+    for (int x = 0; x < out_.Width(); ++x) ShadePixel(x, y, sc, &rays);
+  } else {
+    for (int x = 0; x < out_.Width(); ++x) ShadePixel(x, y, sc, nullptr);
+  }
 }
 
-void FrameShader::ShadePixel(int x, int y, ShadeContext& sc) const {
+void FrameShader::ShadePixel(int x, int y, ShadeContext& sc, VolumeMarch::Rays* rays) const {
   Point3 origin, dir;
   CameraRay(gc_, float(x) + 0.5f, float(y) + 0.5f, origin, dir);
   sc.screen = {x, y};
@@ -62,25 +67,35 @@ void FrameShader::ShadePixel(int x, int y, ShadeContext& sc) const {
   }
   if (record_) record_->node[index] = isBG ? 0 : uint16_t(hit.node + 1);
   float* opacity = record_ && !record_->atmosOpacity.empty() ? &record_->atmosOpacity[index * atmospherics_.size()] : nullptr;
-  for (Atmospheric* atmos : atmospherics_) {
+  // An effect's result that is not a finite number is made finite; a NaN
+  // says nothing of the ray, so the effect's part is left out.
+  auto keepFinite = [&](const Color& colorBefore, const Color& transBefore, auto name) {
+    if (IsFinite(color) && IsFinite(trans)) return;
+    if (nonFinite_) nonFinite_->Note(name);
+    if (HasNaN(color) || HasNaN(trans)) {
+      color = colorBefore;
+      trans = transBefore;
+    } else {
+      color = MakeFinite(color);
+      trans = MakeFinite(trans);
+    }
+  };
+  if (march_) {
+    const Color colorBefore = color, transBefore = trans;
+    march_->Shade(*rays, sc, origin, p1, isBG, color, trans, opacity);
+    keepFinite(colorBefore, transBefore, [] { return std::string("the volume march"); });
+  }
+  for (size_t i = 0; i < atmospherics_.size(); ++i) {
+    Atmospheric* atmos = atmospherics_[i];
+    if (march_ && march_->Marches(i)) continue;
     const float before = (trans.r + trans.g + trans.b) / 3;
     const Color colorBefore = color, transBefore = trans;
     atmos->Shade(sc, origin, p1, color, trans, isBG);
-    if (!IsFinite(color) || !IsFinite(trans)) {
-      if (nonFinite_) nonFinite_->Note([&] { return AtmosphericName(atmos); });
-      // A NaN says nothing of the ray: the effect's part is left out.
-      if (HasNaN(color) || HasNaN(trans)) {
-        color = colorBefore;
-        trans = transBefore;
-      } else {
-        color = MakeFinite(color);
-        trans = MakeFinite(trans);
-      }
-    }
+    keepFinite(colorBefore, transBefore, [&] { return AtmosphericName(atmos); });
     if (opacity) {
       // The share of what came through that this effect held back; NaN counts as 0.
       const float o = before > 0 ? 1 - (trans.r + trans.g + trans.b) / 3 / before : 0;
-      *opacity++ = o > 0 ? std::min(o, 1.0f) : 0.0f;
+      opacity[i] = o > 0 ? std::min(o, 1.0f) : 0.0f;
     }
   }
   float alpha = isBG ? 1.0f - (trans.r + trans.g + trans.b) / 3.0f : 1.0f;

@@ -5,6 +5,7 @@
 
 #include "host/bitmap.h"
 #include "host/render.h"
+#include "volume_march.h"
 
 class Atmospheric;
 class LightSet;
@@ -27,9 +28,12 @@ class FrameShader {
   /// Where colours that were not finite numbers are noted; they are made
   /// finite either way.
   void LogNonFinite(NonFiniteLog* log) { nonFinite_ = log; }
+  /// Composites the effects `march` takes over by its march (the others
+  /// shade after it, in order) instead of by their Shade.
+  void MarchVolumes(const VolumeMarch* march) { march_ = march; }
 
  private:
-  void ShadePixel(int x, int y, ShadeContext& sc) const;
+  void ShadePixel(int x, int y, ShadeContext& sc, VolumeMarch::Rays* rays) const;
   RenderGlobalContext& gc_;
   const SceneGeometry& geometry_;
   const LightSet& lights_;
@@ -50,4 +54,5 @@ class FrameShader {
   } channels_;
   SampleRecord* record_ = nullptr;
   NonFiniteLog* nonFinite_ = nullptr;
+  const VolumeMarch* march_ = nullptr;
 };

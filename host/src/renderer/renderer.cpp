@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "render_effects.h"
 #include "sample_resolve.h"
 #include "scene_geometry.h"
+#include "volume_march.h"
 
 struct Renderer::Impl {
   RTCDevice device = nullptr;
@@ -224,6 +226,12 @@ RenderStatus Renderer::Render(Scene& scene, TimeValue t, const RenderParams& set
     if (observer && observer->Cancelled()) return RenderStatus::Cancelled;
     FrameShader shader(gc, geometry, lights, atmospherics.List(), settings.background, frame);
     shader.LogNonFinite(&nonFinite);
+    // Ends (and gives the effects their Shade back) before the effects end the frame.
+    std::optional<VolumeMarch> march;
+    if (settings.volumes == RenderVolumes::March) {
+      march.emplace(atmospherics.List(), gc);
+      shader.MarchVolumes(&*march);
+    }
     if (extras) {
       record.node.assign(size_t(fineWidth) * size_t(fineHeight), 0);
       record.atmosCount = int(atmospherics.List().size());

@@ -227,6 +227,11 @@ class SceneReader {
     if (int64_t(s.lastFrame) - s.firstFrame >= MAX_RENDER_FRAMES)
       Fail("the frame range " + std::to_string(s.firstFrame) + " to " + std::to_string(s.lastFrame) +
            " is longer than one render takes (" + std::to_string(MAX_RENDER_FRAMES) + " frames)");
+    if (load_.Remaining() != 0) {
+      s.volumes = Read<int32_t>("volume mode");
+      if (s.volumes != 0 && s.volumes != 1)
+        Fail("the volume mode " + std::to_string(s.volumes) + " is neither 0 (shade) nor 1 (march)");
+    }
     ExpectEnd("render settings");
     Close();
     // Times in the objects' data are ticks of the file's frames.

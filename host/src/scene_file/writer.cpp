@@ -147,6 +147,7 @@ class SceneWriter {
     save_.WriteValue(s.background.g);
     save_.WriteValue(s.background.b);
     save_.WriteValue(int32_t(s.framesPerSecond));
+    save_.WriteValue(int32_t(s.volumes));
     save_.EndChunk();
   }
 

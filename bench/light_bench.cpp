@@ -1,7 +1,7 @@
-// The fire light's cost in the embedded default scene at 640 × 480, on every
-// core: the frame with the light against the frame with it switched off,
+// The fire light's cost in the embedded default scene on every core: the
+// frame with the light against the frame with it switched off at 640 × 480,
 // and the light's cached sublight colours against colours traced through
-// the fire per shading point. Each iteration renders the next frame, so the
+// the fire per shading point at 96 × 72. Each iteration renders the next frame, so the
 // light rebuilds and recolours its sublights as a sequence does.
 // Run from the build's bin/ folder (the modules are found in bin/plugins).
 
@@ -49,7 +49,11 @@ DefaultScene& TheDefaultScene() {
   return *s;
 }
 
-// range(0): the light on (1) or off (0); range(1): "emittype", 1 cached, 0 ray-traced.
+// range(0): the light on (1) or off (0); range(1): "emittype", 1 cached, 0
+// ray-traced; range(2): the image width (height 3/4 of it). Ray-traced
+// colours trace one ray through the fire per sublight and shading point
+// (some 700 per pixel here): they are measured on a smaller image, beside
+// the cached colours on the same one.
 void BM_DefaultFrame(benchmark::State& state) {
   DefaultScene& s = TheDefaultScene();
   if (!s.fireLight) {
@@ -58,20 +62,26 @@ void BM_DefaultFrame(benchmark::State& state) {
   }
   s.Set("On", int(state.range(0)));
   s.Set("emittype", int(state.range(1)));
+  RenderParams params = s.params;
+  params.width = int(state.range(2));
+  params.height = params.width * 3 / 4;
   Renderer renderer;
   Bitmap image;
   int frame = 0;
   for (auto _ : state) {
-    renderer.Render(GetCOREInterface()->GetScene(), frame * GetTicksPerFrame(), s.params, image);
+    renderer.Render(GetCOREInterface()->GetScene(), frame * GetTicksPerFrame(), params, image);
     frame = (frame + 1) % 61;
     benchmark::DoNotOptimize(image.Pixels().data());
   }
-  state.SetLabel(state.range(0) ? (state.range(1) ? "lit, cached colours" : "lit, ray-traced colours") : "unlit");
+  state.SetLabel(std::string(state.range(0) ? (state.range(1) ? "lit, cached colours" : "lit, ray-traced colours")
+                                            : "unlit") +
+                 ", " + std::to_string(params.width) + "x" + std::to_string(params.height));
 }
 BENCHMARK(BM_DefaultFrame)
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Args({1, 0})
+    ->Args({0, 1, 640})
+    ->Args({1, 1, 640})
+    ->Args({1, 1, 96})
+    ->Args({1, 0, 96})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3.0);

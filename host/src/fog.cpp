@@ -12,7 +12,8 @@ const ParamSpec kFogParams[] = {
     {"color", TYPE_RGBA, 0.5f},
 };
 
-HostClassDesc<VolumeFog> fogDesc("volume fog", ATMOSPHERIC_CLASS_ID, VOLUME_FOG_CLASS_ID, "Atmospherics");
+HostClassDesc<VolumeFog> fogDesc("volume fog", ATMOSPHERIC_CLASS_ID, VOLUME_FOG_CLASS_ID,
+                                 "Atmospherics");
 }  // namespace
 
 VolumeFog::VolumeFog() : ParamObject<Atmospheric>(kFogParams) {}
@@ -31,8 +32,8 @@ float VolumeFog::Transmittance(float density, float distance) {
   return std::exp(-optical);
 }
 
-void VolumeFog::Shade(ShadeContext& sc, const Point3& p0, const Point3& p1, Color& color, Color& trans,
-                      bool) {
+void VolumeFog::Shade(ShadeContext& sc, const Point3& p0, const Point3& p1, Color& color,
+                      Color& trans, bool) {
   const float tf = Transmittance(density_, (p1 - p0).Length());
   if (tf == 1) return;
   if (sc.mode == SCMODE_NORMAL) color = color * tf + color_ * (1 - tf);

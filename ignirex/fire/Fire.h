@@ -219,7 +219,8 @@ class Fire : public Atmospheric,
   const PixelRecords& pixelRecords() const { return pixels_; }
   /// Whether the material-ID effect asked for the depth records this frame.
   bool wantsDepthRecords() const { return mtlEffectFlags_[0]; }
-  /// While a renderer drives the fire step by step, Shade does nothing.
+  /// While a renderer drives the fire step by step, Shade does nothing for
+  /// camera rays (ray level 0).
   void setStepwiseActive(bool on) { stepwiseActive_ = on; }
   /// What a camera change asks of the shading: the casters learn the camera
   /// and the per-pixel records are made for the context's image.

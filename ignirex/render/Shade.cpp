@@ -43,8 +43,10 @@ void Fire::Shade(ShadeContext& sc, const Point3& p0, const Point3& p1, Color& co
   const FireFrameParams& p = params_;
   // The frame shades the build that Update handed to the casters, even when
   // the renderer's own evaluation of a listed node has since marked it for
-  // rebuilding.
-  if (!p.renderAtmosphere || !hasBuild_ || stepwiseActive_) return;
+  // rebuilding. While a renderer composites the fire's steps, its camera rays
+  // are not shaded twice; rays that others shade through the fire (a fire
+  // light's, a level further) still are, or the light would go dark.
+  if (!p.renderAtmosphere || !hasBuild_ || (stepwiseActive_ && sc.ReflectRayLevel() == 0)) return;
 
   // Preparation for this camera, once per change. Every ray checks the
   // camera; only a change (or a new frame) takes the lock.

@@ -14,7 +14,9 @@
 #include "scene/SceneLoader.h"
 
 namespace {
-std::string Example(const std::string& name) { return std::string(IGNIREX_SOURCE_DIR) + "/examples/" + name; }
+std::string Example(const std::string& name) {
+  return std::string(IGNIREX_SOURCE_DIR) + "/examples/" + name;
+}
 
 // Frame 0 of a scene at 96 x 72, with its volumes or the ones given.
 Bitmap RenderExample(const std::string& name, RenderVolumes volumes, RenderVolumes* own = nullptr) {
@@ -41,23 +43,27 @@ float Channel(const RGBA& p, int k) { return k == 0 ? p.r : k == 1 ? p.g : k == 
 // The fire's Shade clamps its composite to [0, 1]; the march composites in
 // linear light. Clamped alike, the images agree to float noise: the march's
 // steps run to the end of the flames where Shade stops at opacity.
+// The default scene's fire light still takes its colours from the flames.
 TEST(VolumeMarch, AFireAloneRendersAsItsShadeDoes) {
   ASSERT_TRUE(FireAvailable());
-  const Bitmap shaded = RenderExample("campfire.json", RenderVolumes::Shade);
-  const Bitmap marched = RenderExample("campfire.json", RenderVolumes::March);
-  float worst = 0;
-  int bright = 0;
-  for (int y = 0; y < shaded.Height(); ++y)
-    for (int x = 0; x < shaded.Width(); ++x) {
-      for (int k = 0; k < 4; ++k) {
-        const float m = Channel(marched.Pixel(x, y), k), s = Channel(shaded.Pixel(x, y), k);
-        worst = std::max(worst, std::fabs(std::min(m, 1.0f) - s));
+  for (const char* name : {"campfire.json", "default.json"}) {
+    SCOPED_TRACE(name);
+    const Bitmap shaded = RenderExample(name, RenderVolumes::Shade);
+    const Bitmap marched = RenderExample(name, RenderVolumes::March);
+    float worst = 0;
+    int bright = 0;
+    for (int y = 0; y < shaded.Height(); ++y)
+      for (int x = 0; x < shaded.Width(); ++x) {
+        for (int k = 0; k < 4; ++k) {
+          const float m = Channel(marched.Pixel(x, y), k), s = Channel(shaded.Pixel(x, y), k);
+          worst = std::max(worst, std::fabs(std::min(m, 1.0f) - s));
+        }
+        bright += marched.Pixel(x, y).r > 1;
       }
-      bright += marched.Pixel(x, y).r > 1;
-    }
-  EXPECT_LT(worst, 1e-5f);
-  EXPECT_GT(bright, 0) << "the march keeps light above 1";
-  RecordProperty("worst clamped difference", std::to_string(worst));
+    EXPECT_LT(worst, 1e-5f);
+    EXPECT_GT(bright, 0) << "the march keeps light above 1";
+    RecordProperty(std::string("worst clamped difference in ") + name, std::to_string(worst));
+  }
 }
 
 // The mist lies in front of the flames and behind them: marched, the flames
@@ -83,13 +89,17 @@ TEST(VolumeMarch, FogFireMarchesByDefaultAndShowsTheFlamesInTheirDepth) {
 
 TEST(VolumeMarch, SceneFilesChooseTheVolumesByName) {
   const std::string head = R"({ "render": { "volumes": )";
-  EXPECT_EQ(LoadSceneText(head + R"("march" } })", "v.json", ".").render.volumes, RenderVolumes::March);
-  EXPECT_EQ(LoadSceneText(head + R"("shade" } })", "v.json", ".").render.volumes, RenderVolumes::Shade);
-  EXPECT_EQ(LoadSceneText(R"({ "render": {} })", "v.json", ".").render.volumes, RenderVolumes::Shade);
+  EXPECT_EQ(LoadSceneText(head + R"("march" } })", "v.json", ".").render.volumes,
+            RenderVolumes::March);
+  EXPECT_EQ(LoadSceneText(head + R"("shade" } })", "v.json", ".").render.volumes,
+            RenderVolumes::Shade);
+  EXPECT_EQ(LoadSceneText(R"({ "render": {} })", "v.json", ".").render.volumes,
+            RenderVolumes::Shade);
   try {
     LoadSceneText(head + R"("marched" } })", "v.json", ".");
     ADD_FAILURE() << "loaded";
   } catch (const SceneError& e) {
-    EXPECT_EQ(std::string(e.message()), "'volumes' of \"render\" has no choice 'marched' \u2014 did you mean 'march'?");
+    EXPECT_EQ(std::string(e.message()),
+              "'volumes' of \"render\" has no choice 'marched' \u2014 did you mean 'march'?");
   }
 }

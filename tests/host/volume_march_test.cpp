@@ -25,11 +25,14 @@ namespace {
 // One step per ray at a fixed distance from the ray's origin.
 class OneStepAtmos : public Atmospheric, public StepShaderAccess, public StepShader {
  public:
-  OneStepAtmos(float distance, Color color, Color trans) : distance_(distance), color_(color), trans_(trans) {}
+  OneStepAtmos(float distance, Color color, Color trans)
+      : distance_(distance), color_(color), trans_(trans) {}
   void* GetInterface(uint32_t id) override {
-    return id == STEP_SHADER_INTERFACE ? static_cast<StepShaderAccess*>(this) : Atmospheric::GetInterface(id);
+    return id == STEP_SHADER_INTERFACE ? static_cast<StepShaderAccess*>(this)
+                                       : Atmospheric::GetInterface(id);
   }
-  void Shade(ShadeContext&, const Point3&, const Point3&, Color& color, Color& trans, bool) override {
+  void Shade(ShadeContext&, const Point3&, const Point3&, Color& color, Color& trans,
+             bool) override {
     if (active_) return;
     ++shades;
     color = color * trans_ + color_;
@@ -122,8 +125,9 @@ TEST(VolumeFog, ShadeFogsTheSegmentByItsLength) {
     bool shadow;
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  const Case cases[] = {{0.01f, 100, false}, {0.01f, 100, true}, {0, 100, false},
-                        {-1, 100, false},    {nan, 100, false},  {0.01f, RENDER_BACKGROUND_DISTANCE, false}};
+  const Case cases[] = {{0.01f, 100, false}, {0.01f, 100, true},
+                        {0, 100, false},     {-1, 100, false},
+                        {nan, 100, false},   {0.01f, RENDER_BACKGROUND_DISTANCE, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE("density " + std::to_string(c.density) + " length " + std::to_string(c.length) +
                  (c.shadow ? " shadow" : ""));
@@ -139,7 +143,8 @@ TEST(VolumeFog, ShadeFogsTheSegmentByItsLength) {
     const float tf = c.density > 0 ? fogTrans(c.density, c.length) : 1;
     EXPECT_NEAR(trans.r, tf, 1e-6f);
     EXPECT_NEAR(trans.g, 0.5f * tf, 1e-6f);
-    const Color expected = c.shadow ? Color(1, 0, 0.25f) : Color(1, 0, 0.25f) * tf + Color(0.5f, 0.6f, 0.7f) * (1 - tf);
+    const Color expected = c.shadow ? Color(1, 0, 0.25f)
+                                    : Color(1, 0, 0.25f) * tf + Color(0.5f, 0.6f, 0.7f) * (1 - tf);
     EXPECT_NEAR(color.r, expected.r, 1e-6f);
     EXPECT_NEAR(color.g, expected.g, 1e-6f);
     EXPECT_NEAR(color.b, expected.b, 1e-6f);
@@ -162,9 +167,11 @@ TEST_F(VolumeMarchTest, FogAloneRendersAlikeBothWays) {
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x)
       for (int k = 0; k < 4; ++k)
-        worst = std::max(worst, std::fabs(channel(shaded.Pixel(x, y), k) - channel(marched.Pixel(x, y), k)));
+        worst = std::max(
+            worst, std::fabs(channel(shaded.Pixel(x, y), k) - channel(marched.Pixel(x, y), k)));
   EXPECT_LT(worst, 1e-6f);
-  EXPECT_NEAR(shaded.Pixel(3, 3).r, 0.6f * (1 - fogTrans(0.005f, 100)) + (128.0f / 255) * fogTrans(0.005f, 100), 1e-5f);
+  EXPECT_NEAR(shaded.Pixel(3, 3).r,
+              0.6f * (1 - fogTrans(0.005f, 100)) + (128.0f / 255) * fogTrans(0.005f, 100), 1e-5f);
 }
 
 // A step 40 units from the camera, in fog, in front of the plane 100 units
@@ -194,7 +201,8 @@ TEST_F(VolumeMarchTest, StepsMeetTheFogInDepthOrder) {
   EXPECT_GT(step->shades, 0);
   const float whole = fogTrans(density, 100);
   for (int k = 0; k < 3; ++k) {
-    const float expected = (surface * stepTrans[k] + stepColor[k]) * whole + fogColor[k] * (1 - whole);
+    const float expected =
+        (surface * stepTrans[k] + stepColor[k]) * whole + fogColor[k] * (1 - whole);
     EXPECT_NEAR(channel(shaded.Pixel(3, 3), k), expected, 1e-5f) << "channel " << k;
   }
 }

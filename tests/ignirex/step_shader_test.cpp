@@ -29,7 +29,8 @@ struct StepShaderTest : TenFlames {
   }
   // The camera-space end of pixel (x, y)'s ray on a wall 60 units away.
   Point3 farPoint(int x, int y) const {
-    return Point3((float(x) + 0.5f - rc.xc) / rc.xscale * -60, (float(y) + 0.5f - rc.yc) / rc.yscale * -60, -60);
+    return Point3((float(x) + 0.5f - rc.xc) / rc.xscale * -60,
+                  (float(y) + 0.5f - rc.yc) / rc.yscale * -60, -60);
   }
   struct Steps {
     Color color{0, 0, 0}, trans{1, 1, 1};
@@ -103,8 +104,10 @@ TEST_F(StepShaderTest, CompositedStepsReproduceShade) {
     EXPECT_EQ(opaque > 0, dense);
     EXPECT_LT(worstColor, dense ? 1e-4f : 1e-6f);
     EXPECT_LT(worstTrans, dense ? 1e-4f : 1e-6f);
-    RecordProperty("worst colour difference at density " + std::to_string(int(density)), std::to_string(worstColor));
-    RecordProperty("worst transmittance difference at density " + std::to_string(int(density)), std::to_string(worstTrans));
+    RecordProperty("worst colour difference at density " + std::to_string(int(density)),
+                   std::to_string(worstColor));
+    RecordProperty("worst transmittance difference at density " + std::to_string(int(density)),
+                   std::to_string(worstTrans));
   }
 }
 
@@ -150,13 +153,19 @@ TEST_F(StepShaderTest, ShadowRaysGetBlackStepsWithTheirTransmittance) {
   EXPECT_TRUE(absorbed);
 }
 
-TEST_F(StepShaderTest, ActiveInterfaceQuietsShade) {
+TEST_F(StepShaderTest, ActiveInterfaceQuietsShadeForCameraRays) {
   access->setActive(1);
   Color color(0.25f, 0.25f, 0.25f), trans(1, 1, 1);
   shade(color, trans);
   EXPECT_EQ(color, Color(0.25f, 0.25f, 0.25f));
   EXPECT_EQ(trans, Color(1, 1, 1));
   EXPECT_GT(march(farPoint(32, 24)).count, 0) << "the steps still come";
+  // A light's ray through the fire, a level beyond the camera's, still shades.
+  sc.rayLevel = 1;
+  shade(color, trans);
+  EXPECT_LT(trans.r, 1.0f);
+  sc.rayLevel = 0;
+  color = Color(0.25f, 0.25f, 0.25f), trans = Color(1, 1, 1);
   access->setActive(0);
   shade(color, trans);
   EXPECT_LT(trans.r, 1.0f);

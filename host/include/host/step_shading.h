@@ -6,7 +6,9 @@
 /// all such effects, and its own volumes, in depth order.
 ///
 /// A renderer calls setActive(1) before the frame (the effect's Shade then
-/// does nothing, so it is not rendered twice) and setActive(0) after it;
+/// does nothing for camera rays, so it is not rendered twice; rays that
+/// others shade through it, such as a light's at a higher ray level, still
+/// shade) and setActive(0) after it;
 /// prepare once per render context or camera, never while rays are shaded.
 /// Per ray: beginRay, then while nextSample reports valid: shadeSample and
 /// composite; then endRay. freeRay once the query is no longer needed.
@@ -62,7 +64,8 @@ class StepShader {
 
 class StepShaderAccess {
  public:
-  /// While `value` is non-zero the effect's Shade does nothing; answers 1.
+  /// While `value` is non-zero the effect's Shade does nothing for camera
+  /// rays; answers 1.
   virtual int setActive(int value) = 0;
   /// 1.
   virtual int version() = 0;

@@ -15,7 +15,8 @@ VolumeMarch::VolumeMarch(const std::vector<Atmospheric*>& atmospherics, RenderGl
       weighted += fog->FrameColor() * fog->FrameDensity();
       fogs_.push_back(i);
       marched_[i] = true;
-    } else if (auto* access = static_cast<StepShaderAccess*>(a->GetInterface(STEP_SHADER_INTERFACE))) {
+    } else if (auto* access =
+                   static_cast<StepShaderAccess*>(a->GetInterface(STEP_SHADER_INTERFACE))) {
       if (StepShader* shader = access->getStepShader(nullptr)) {
         access->setActive(1);
         shader->prepare(&gc);

@@ -45,8 +45,8 @@ class VolumeMarch {
   /// over `color`, and attenuates `trans` (a shadow ray keeps its colour).
   /// `opacity`, when given, receives each marched effect's own opacity at
   /// its index in the list.
-  void Shade(Rays& rays, ShadeContext& sc, const Point3& p0, const Point3& p1, bool isBG, Color& color,
-             Color& trans, float* opacity) const;
+  void Shade(Rays& rays, ShadeContext& sc, const Point3& p0, const Point3& p1, bool isBG,
+             Color& color, Color& trans, float* opacity) const;
 
  private:
   struct Stepper {

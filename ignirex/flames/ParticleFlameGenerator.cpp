@@ -45,12 +45,13 @@ void ParticleFlameGenerator::restart(int64_t from) {
 }
 
 bool ParticleFlameGenerator::stopped() const {
-  return refused_ || fire->progress().skip.load(std::memory_order_relaxed) != 0;
+  return refused || fire->progress().skip.load(std::memory_order_relaxed) != 0;
 }
 
 void ParticleFlameGenerator::prepare(TimeValue t, float tSec, int mode, ProgressWindow* progress) {
   prepareTime_ = t;
   prepareTimeSec_ = tSec;
+  refused = false;
   collectForceFields(fire->shapeNode(), forces_, t);
   flameFrame_.IdentityMatrix();
 
@@ -96,7 +97,7 @@ void ParticleFlameGenerator::prepare(TimeValue t, float tSec, int mode, Progress
   phase_ = &phase;
   stepParamsTime_ = TIME_NegInfinity;
   // The simulation cannot hold a single trail: refused before it starts.
-  refused_ = !GetMemoryBudget()->Admit(trailBytes(1), trailsWhat(1));
+  refused = !GetMemoryBudget()->Admit(trailBytes(1), trailsWhat(1));
   TimeValue last = TimeValue(simTime_);
   while (simTime_ < t) {
     if (stopped()) {
@@ -118,7 +119,7 @@ void ParticleFlameGenerator::prepare(TimeValue t, float tSec, int mode, Progress
   fraction_ = simTime_ == TIME_NegInfinity
                   ? 0.0f
                   : std::clamp(float(simTime_ - int64_t(t)) / float(tpf), 0.0f, 1.0f);
-  if (refused_) {
+  if (refused) {
     clearTrails();
     simTime_ = TIME_NegInfinity;
   }
@@ -134,7 +135,7 @@ bool ParticleFlameGenerator::loadStepParams(TimeValue ts) {
   Fire::FramePhases phases{0, 0};
   const std::string what = "the particle trails of '" + (node ? node->GetName() : std::string()) + "'";
   if (!phase_->at(ts, phases.distortion, what.c_str())) {
-    refused_ = true;
+    refused = true;
     return false;
   }
   fire->ReadFrameParams(ts, stepParams_, &phases);
@@ -269,7 +270,7 @@ bool ParticleFlameGenerator::collect(TimeValue ts) {
     T.size = particleQueries_->ParticleSize(ts, id);
   }
   source_->release(ts);
-  if (!ok) refused_ = true;
+  if (!ok) refused = true;
   return ok;
 }
 

@@ -107,7 +107,6 @@ class ParticleFlameGenerator : public FlameGenerator {
   RunningIntegral* phase_ = nullptr;
   /// Weight of the previous frame at the build time: (simTime − t) / ticks per frame.
   float fraction_ = 0;
-  bool refused_ = false;
   int64_t stepsSimulated_ = 0;
   int64_t restarts_ = 0;
 };

@@ -367,4 +367,16 @@ TEST_F(ParticleGeneratorTest, TrailsPastTheMemoryBudgetAreRefusedWithTheSegmentC
   EXPECT_NE(refusal->find("'Particles'"), std::string::npos) << *refusal;
   EXPECT_EQ(fire->flameRecordCount(), 0);
   EXPECT_TRUE(generator().trails().empty());
+  // The refusal stops the build as an emitter's does: nothing is published
+  // and the next frame tries again.
+  EXPECT_TRUE(generator().refused);
+  EXPECT_FALSE(fire->hasBuild());
+  EXPECT_EQ(fire->builtTime(), FIRE_NEVER_BUILT);
+
+  fire->SetPBValue(PB_NUMBER_OF_SEGMENTS, 0, 4);
+  buildAt(0);
+  EXPECT_FALSE(GetMemoryBudget()->TakeRefusal());
+  EXPECT_FALSE(generator().refused);
+  EXPECT_TRUE(fire->hasBuild());
+  EXPECT_EQ(fire->flameRecordCount(), 1);
 }

@@ -3,7 +3,9 @@
 // "shape node" with space warps bound to it by "spacewarps", and the warning
 // for force warps bound to a fire's emitters.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "SceneTestSession.h"
@@ -199,9 +201,10 @@ TEST(HelperScene, ABinarySceneKeepsTheShapeNodeAndWarnsOfForcesOnEmitters) {
   const std::string onEmitter = R"(, { "name": "Log", "object": { "class": "box" }, "spacewarps": ["Breeze"] })";
   const LoadedScene s = LoadSceneText(SceneText(onEmitter, R"("emitters": ["Log"], "spacewarps": ["Pull"])"), "b.json", ".");
   ASSERT_EQ(s.warnings.size(), 1u);
-  const std::string path = testing::TempDir() + "/helper_scene.irs";
+  const std::string path = testing::TempDir() + std::to_string(getpid()) + "-helper_scene.irs";
   SaveBinaryScene(s, path);
   const LoadedScene back = LoadAnySceneFile(path);
+  std::remove(path.c_str());
   ASSERT_EQ(back.warnings.size(), 1u);
   EXPECT_NE(back.warnings[0].find("the force of 'Breeze' is bound to 'Log'"), std::string::npos) << back.warnings[0];
   INode* shape = ShapeNodeOf(back.environment.at(0));

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -38,7 +39,7 @@ bool IsDirectory(const std::string& path) {
 }
 
 TEST(Directories, PlugInConfigurationDirectory) {
-  const std::string base = ::testing::TempDir() + "dirs_test";
+  const std::string base = ::testing::TempDir() + "dirs_test_" + std::to_string(getpid());
   std::system(("rm -rf '" + base + "'").c_str());
   Interface* ip = GetCOREInterface();
   struct Case {

@@ -1,6 +1,7 @@
 #include "host/inifile.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -22,7 +23,7 @@ void WriteAll(const std::string& path, const std::string& text) {
 
 struct IniFileTest : ::testing::Test {
   void SetUp() override {
-    path = ::testing::TempDir() + "ini_" +
+    path = ::testing::TempDir() + "ini_" + std::to_string(getpid()) + "_" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini";
     std::remove(path.c_str());
   }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -38,7 +39,7 @@ struct PaletteTest : ::testing::Test {
     return p;
   }
   std::string tempFile(const char* name) {
-    std::string path = ::testing::TempDir() + "palette_" + name + ".ini";
+    std::string path = ::testing::TempDir() + "palette_" + std::to_string(getpid()) + "_" + name + ".ini";
     std::remove(path.c_str());
     return path;
   }

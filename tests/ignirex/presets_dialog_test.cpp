@@ -1,5 +1,6 @@
 // The presets dialog and the import dialog, driven by their messages.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -43,7 +44,7 @@ std::vector<std::string> comboItems(HWND combo) {
 struct PresetsDialogTest : FireFixture {
   void SetUp() override {
     FireFixture::SetUp();
-    dir = ::testing::TempDir() + "presets_dialog_" +
+    dir = ::testing::TempDir() + "presets_dialog_" + std::to_string(getpid()) + "_" +
           ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
     setenv("IGNIREX_CONFIG_DIR", dir.c_str(), 1);

@@ -1,6 +1,7 @@
 // The Fire's presets: what a save writes, what a load sets, and the text of
 // the values.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -100,7 +101,7 @@ bool sameKnots(const std::vector<KnotValue>& a, const std::vector<KnotValue>& b)
 struct PresetsTest : FireFixture {
   void SetUp() override {
     FireFixture::SetUp();
-    file = ::testing::TempDir() + "presets_" +
+    file = ::testing::TempDir() + "presets_" + std::to_string(getpid()) + "_" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".cfg";
     std::remove(file.c_str());
   }

@@ -39,8 +39,11 @@ Animatable* CreateIgnirexGen(bool loading) { return new (std::nothrow) IgnirexGe
 IgnirexGen::IgnirexGen(bool created) : MultiBlock(GenBlockDescs, GEN_BLOCK_COUNT), created_(created) {
   refs.setup(GEN_REF_COUNT, GEN_REFLIST_CHUNK, this);
   CreateBlocks();
-  // The cache's defaults go into the blocks, as a fresh helper shows them.
+  // Every parameter takes its description's default ("<not used>" too, which
+  // the cache does not hold); the cache's values follow, as a fresh helper
+  // shows them.
   settingValues_ = true;
+  ResetToDefaults();
   const GenParams& p = params_;
   SetPBValue(GEN_ICON_SIZE, 0, p.iconSize);
   SetPBValue(GEN_SHOW_GIZMO, 0, p.showGizmo);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "HelperScene.h"
+#include "helpers/IgnirexVec.h"
 #include "host/creation.h"
 #include "host/memory_budget.h"
 #include "host/scene_file.h"
@@ -334,6 +335,38 @@ TEST_F(GeneratorHelperTest, OneClickCreatesTheHelperOnTheSnappedPoint) {
   // An abort before the click makes nothing.
   EXPECT_EQ(CreateWithMouse(new IgnirexGen(false), view, {{MOUSE_ABORT, 0, {0, 0}}}), nullptr);
   EXPECT_EQ(ip->GetScene().NumNodes(), 1);
+}
+
+// A fresh helper holds every parameter at the default its description gives
+// (what `ignirex info` lists, and what a reset gives back), including the
+// ones its own cache does not keep.
+TEST_F(GeneratorHelperTest, FreshHelpersHoldTheDefaultsTheirParametersDescribe) {
+  auto* gen = new IgnirexGen(true);
+  auto* vec = new IgnirexVec;
+  ip->CreateObjectNode(gen, "Gen");
+  ip->CreateObjectNode(vec, "Vec");
+  for (MultiBlock* helper : {static_cast<MultiBlock*>(gen), static_cast<MultiBlock*>(vec)}) {
+    for (int b = 0; b < helper->blockCount(); ++b) {
+      const MBBlockDesc* d = helper->blockDesc(b);
+      for (int k = 0; k < d->count(); ++k) {
+        const int id = d->ids()[k];
+        float expected[3] = {0, 0, 0};
+        const int type = helper->getDefault(id, expected);
+        Interval valid = FOREVER;
+        Point3 value;
+        if (type == TYPE_INT || type == TYPE_BOOL) {
+          int v = 0;
+          helper->GetPBValue(id, 0, v, valid);
+          value.x = float(v);
+        } else if (type == TYPE_POINT3 || type == TYPE_RGBA) {
+          helper->GetPBValue(id, 0, value, valid);
+        } else {
+          helper->GetPBValue(id, 0, value.x, valid);
+        }
+        EXPECT_EQ(value, Point3(expected[0], expected[1], expected[2])) << helper->paramName(id);
+      }
+    }
+  }
 }
 
 TEST_F(GeneratorHelperTest, WorldBoxOfARotatedHelperEnclosesItsFlames) {

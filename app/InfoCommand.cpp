@@ -10,6 +10,7 @@
 #include "host/effect_lists.h"
 #include "host/memory_budget.h"
 #include "host/paramblock.h"
+#include "host/particles.h"
 #include "host/reference.h"
 #include "host/scene_file.h"
 #include "scene/BinaryScene.h"
@@ -30,9 +31,19 @@ const char* superClassName(SClass_ID s) {
     case WSM_CLASS_ID: return "space-warp binding";
     case TEXMAP_CLASS_ID: return "texture map";
     case RENDER_EFFECT_CLASS_ID: return "render effect";
-    case REF_TARGET_CLASS_ID: return "geometry or target";  // one id for both
+    case GEOMOBJECT_CLASS_ID: return "geometry or target";  // one id for both
     default: return "other";
   }
+}
+
+// The kind of a class whose object is `object` (null when the class makes
+// none): geometry and other reference targets share one super class id, so
+// the object tells them apart, and particle systems by their interface.
+const char* kindName(SClass_ID s, Animatable* object) {
+  if (s != GEOMOBJECT_CLASS_ID || !object) return superClassName(s);
+  auto* o = dynamic_cast<Object*>(object);
+  if (!o) return "reference target";
+  return GetParticleInterface(o) ? "particle system" : "geometry";
 }
 
 const char* typeName(ParamType t) {
@@ -146,7 +157,7 @@ int runInfo(const std::string& className) {
       return 0;
     }
     fmt::print("{} ({})\n  parameters (name, type, default, animatable, range or choices):\n",
-               className, superClassName(d->SuperClassID()));
+               className, kindName(d->SuperClassID(), object));
     printParameters(object);
     if (auto* t = dynamic_cast<ReferenceTarget*>(object)) t->DeleteMe();
     else object->DeleteThis();
@@ -162,10 +173,11 @@ int runInfo(const std::string& className) {
     ClassDesc* d = e.desc;
     Animatable* probe = d->Create(false);
     bool creatable = probe != nullptr;
+    const char* kind = kindName(d->SuperClassID(), probe);
     if (auto* t = dynamic_cast<ReferenceTarget*>(probe)) t->DeleteMe();
     else if (probe) probe->DeleteThis();
     fmt::print("{:<24} {:<20} {:<14} (0x{:08X}, 0x{:08X}) {}{}\n", e.name,
-               superClassName(d->SuperClassID()), e.category, d->ClassID().PartA(),
+               kind, e.category, d->ClassID().PartA(),
                d->ClassID().PartB(), creatable ? "yes" : "not yet",
                d->IsPublic() ? "" : " (internal)");
   }

@@ -131,6 +131,8 @@ void registerBuiltinClasses() {
     registerClass(EDIT_CLASS, DefWindowProc);
     registerClass(PROGRESS_CLASS, progressProc);
     registerClass(CUSTSTATUS_CLASS, DefWindowProc);
+    registerClass(CUSTBUTTON_CLASS, custButtonProc);
+    registerClass(SPINNER_CLASS, DefWindowProc);
     registerClass(LISTBOX_CLASS, listBoxProc);
     registerClass(COMBOBOX_CLASS, comboBoxProc);
     registerClass(DIALOG_CLASS, dialogWindowProc);

@@ -26,6 +26,10 @@ const char* classOf(const DialogControl& c) {
       return PROGRESS_CLASS;
     case DialogControlKind::CustStatus:
       return CUSTSTATUS_CLASS;
+    case DialogControlKind::CustButton:
+      return CUSTBUTTON_CLASS;
+    case DialogControlKind::Spinner:
+      return SPINNER_CLASS;
     case DialogControlKind::ListBox:
       return LISTBOX_CLASS;
     case DialogControlKind::ComboBox:

@@ -87,6 +87,13 @@ IParamBlock2::IParamBlock2(ParamBlockDesc2* desc) : IParamBlock(nullptr, 0, 2) {
 
 IParamBlock2::~IParamBlock2() { DeleteAllRefsFromMe(); }
 
+ReferenceMaker* IParamBlock2::GetOwner() const {
+  if (!desc_) return nullptr;
+  for (ReferenceMaker* m : Dependents())
+    if (m->NumRefs() > desc_->RefNo() && m->GetReference(desc_->RefNo()) == this) return m;
+  return nullptr;
+}
+
 void IParamBlock2::Bind(ParamBlockDesc2* desc) {
   desc_ = desc;
   const std::vector<ParamBlockDescID> layout = Layout(desc);

@@ -47,6 +47,11 @@ struct WindowRecord {
   std::vector<int> tabStops;       // LB_SETTABSTOPS, in dialog units
   int horizontalExtent = 0;        // LB_SETHORIZONTALEXTENT, pixels
   int current = -1;
+  // Custom buttons.
+  int buttonType = 0;
+  COLORREF highlight = 0;
+  std::string tooltip;
+  bool tooltipOn = false;
 };
 
 std::mutex& recordMutex();
@@ -70,6 +75,8 @@ LRESULT dialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 /// The window procedures of list boxes and combo boxes.
 LRESULT listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT comboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+/// The window procedure of custom buttons.
+LRESULT custButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 /// Runs `f(record)` under the table's mutex; `fallback` when the window is gone.
 template <class F, class R>

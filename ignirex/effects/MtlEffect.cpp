@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "effects/MtlEffectControls.h"
+#include "effects/MtlEffectDlg.h"
 #include "fire/Fire.h"
 #include "frame/ClassIds.h"
 #include "frame/ResourceString.h"
@@ -66,21 +68,26 @@ std::vector<ParamDef> BlockParams() {
   struct Column {
     ParamID first;
     const char* names[MTL_ROW_COUNT];
-    int buttons[MTL_ROW_COUNT];
+    int MtlRowControls::*button;
   };
   const Column columns[] = {
-      {MP_MOD_FIRST, {"ModMat", "ModG", "ModNC", "ModZ", "ModCol", "ModUV", "Modcov"},
-       {1736, 1056, 1057, 1058, 1059, 1060, 1061}},
-      {MP_RT_FIRST, {"RTMat", "RTG", "RTNC", "RTZ", "RTCol", "RTUV", "RTcov"},
-       {1738, 1739, 1740, 1741, 1742, 1743, 1751}},
-      {MP_CLR_FIRST, {"CLRMat", "CLRG", "CLRNC", "CLRZ", "CLRCol", "CLRUV", "CLRcov"},
-       {1744, 1745, 1746, 1747, 1748, 1749, 1752}},
-      {MP_USE_FIRST, {"UseMat", "UseG", "UseNonClamp", "UseZ", "UseColor", "UseUV", "Usecov"},
-       {1710, 1712, 1719, 1717, 1720, 1718, 1730}},
+      {MP_MOD_FIRST,
+       {"ModMat", "ModG", "ModNC", "ModZ", "ModCol", "ModUV", "Modcov"},
+       &MtlRowControls::combine},
+      {MP_RT_FIRST,
+       {"RTMat", "RTG", "RTNC", "RTZ", "RTCol", "RTUV", "RTcov"},
+       &MtlRowControls::rays},
+      {MP_CLR_FIRST,
+       {"CLRMat", "CLRG", "CLRNC", "CLRZ", "CLRCol", "CLRUV", "CLRcov"},
+       &MtlRowControls::clear},
+      {MP_USE_FIRST,
+       {"UseMat", "UseG", "UseNonClamp", "UseZ", "UseColor", "UseUV", "Usecov"},
+       &MtlRowControls::use},
   };
   for (const Column& c : columns)
-    for (int r = 0; r < MTL_ROW_COUNT; ++r) p.push_back(Switch(ParamID(c.first + r), c.names[r], c.buttons[r]));
-  p.push_back(Switch(MP_COPY_RGB, "CopyRGB", 1750));
+    for (int r = 0; r < MTL_ROW_COUNT; ++r)
+      p.push_back(Switch(ParamID(c.first + r), c.names[r], MTL_ROW_CONTROLS[r].*c.button));
+  p.push_back(Switch(MP_COPY_RGB, "CopyRGB", IDC_MTL_COPY_RGB));
   return p;
 }
 
@@ -117,6 +124,15 @@ bool InScene(Atmospheric* a) {
   return false;
 }
 
+// The id of the parameter the block last told of; -1 when none.
+ParamID ChangedParam(IParamBlock2* block) {
+  ParamBlockDesc2* desc = block->GetDesc();
+  const int position = block->LastNotifyParamNum();
+  for (int i = 0; desc && i < desc->Count(); ++i)
+    if (desc->BlockPosition(i) == position) return desc->Def(i).id;
+  return -1;
+}
+
 }  // namespace
 
 ClassDesc2* GetMtlEffectDesc() { return &Desc(); }
@@ -125,7 +141,18 @@ ParamID mtlRowDensityParam(int row) { return DENSITY[row]; }
 
 IgnirexMaterialIDEffect::IgnirexMaterialIDEffect() { Desc().MakeAutoParamBlocks(this); }
 
-IgnirexMaterialIDEffect::~IgnirexMaterialIDEffect() { DeleteAllRefsFromMe(); }
+IgnirexMaterialIDEffect::~IgnirexMaterialIDEffect() {
+  if (dialog_) dialog_->effectGone();
+  DeleteAllRefsFromMe();
+}
+
+IParamMap2* IgnirexMaterialIDEffect::CreateParamDialog(HWND parent) {
+  IParamMap2* map =
+      CreateParamMap2(pblock_, ModuleInstance, IDD_MTL_EFFECT, GetName().c_str(), parent);
+  if (!map) return nullptr;
+  if (auto* proc = new (std::nothrow) MaterialIDEffectDlgProc) map->SetUserDlgProc(proc);
+  return map;
+}
 
 Class_ID IgnirexMaterialIDEffect::ClassID() { return MTL_EFFECT_CLASS_ID; }
 
@@ -165,11 +192,23 @@ void IgnirexMaterialIDEffect::SetReference(int i, RefTargetHandle target) {
     atmospheres_.resize(size_t(k) + 1, nullptr);
   }
   atmospheres_[size_t(k)] = fire;
+  if (dialog_) dialog_->fillFireList();
 }
 
-RefResult IgnirexMaterialIDEffect::NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage) {
-  // A deleted fire's references are emptied by the host; nothing else
-  // changes the list.
+RefResult IgnirexMaterialIDEffect::NotifyRefChanged(const Interval&, RefTargetHandle target,
+                                                    PartID&, RefMessage message) {
+  // A deleted fire's entries are emptied by the host. A fire that another
+  // holder let go of (the scene's environment, another effect) stays listed:
+  // Apply skips it while it is not in the scene.
+  if (!dialog_) return REF_SUCCEED;
+  if (message == REFMSG_CHANGE && target == pblock_) {
+    dialog_->updateUI(GetCOREInterface()->GetTime());
+    const ParamID changed = ChangedParam(pblock_);
+    if (changed >= MP_USE_FIRST && changed < int(MP_USE_FIRST) + int(MTL_ROW_COUNT))
+      dialog_->refreshEnabled();
+  } else if (message == REFMSG_NODE_NAMECHANGE) {
+    dialog_->fillFireList();
+  }
   return REF_SUCCEED;
 }
 

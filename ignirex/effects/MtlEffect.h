@@ -17,6 +17,7 @@
 #include "host/iparamb2.h"
 
 class Atmospheric;
+class MaterialIDEffectDlgProc;
 
 /// Parameter ids of the effect's block.
 enum MtlEffectParam : ParamID {
@@ -92,6 +93,16 @@ class IgnirexMaterialIDEffect : public Effect, public IEffectLists {
   /// "Delete": empties, for each of `selected`, the last entry holding it.
   void deleteFires(const std::vector<Atmospheric*>& selected);
 
+  /// The rollout: the block's parameter map with the effect's own dialog
+  /// procedure, a child of `parent`. Null when it cannot be made.
+  IParamMap2* CreateParamDialog(HWND parent) override;
+  /// The open rollout's procedure tells the effect it opened and closed.
+  void rolloutOpened(MaterialIDEffectDlgProc* dialog) { dialog_ = dialog; }
+  void rolloutClosed(MaterialIDEffectDlgProc* dialog) {
+    if (dialog_ == dialog) dialog_ = nullptr;
+  }
+  MaterialIDEffectDlgProc* rollout() const { return dialog_; }
+
   IParamBlock2* paramBlock() const { return pblock_; }
   /// The parameter copies of the last Update.
   const MtlEffectSettings& settings() const { return settings_; }
@@ -106,6 +117,7 @@ class IgnirexMaterialIDEffect : public Effect, public IEffectLists {
   IParamBlock2* pblock_ = nullptr;
   std::vector<Atmospheric*> atmospheres_;
   MtlEffectSettings settings_;
+  MaterialIDEffectDlgProc* dialog_ = nullptr;  // the open rollout's procedure
 };
 
 /// The effect's class descriptor (of the described-block kind).

@@ -1,4 +1,5 @@
 // The fire module's string table, cursor and dialog resources.
+#include "effects/MtlEffectDlg.h"
 #include "frame/Resources.h"
 #include "host/dialog.h"
 #include "presets/PresetsDialog.h"
@@ -108,6 +109,8 @@ const DialogTemplate dialogs[] = {
      int(sizeof presetsControls / sizeof presetsControls[0])},
     {IDD_IMPORT_PRESETS, "Import presets", 222, 140, importControls,
      int(sizeof importControls / sizeof importControls[0])},
+    {IDD_MTL_EFFECT, "", 211, 191, MtlEffectRolloutControls().data(),
+     int(MtlEffectRolloutControls().size()), WS_CHILD | WS_VISIBLE},
 };
 
 const LibResourceTable table = {strings, int(sizeof strings / sizeof strings[0]), cursors,

@@ -1,17 +1,24 @@
 // The material-ID effect as the host sees it: its class and block, its fire
 // list as references, the fire's update finding it, Apply on a shaded fire,
-// and the effect saved and loaded with a scene.
+// the effect saved and loaded with a scene, and its rollout driven by clicks.
 #include <gtest/gtest.h>
 
 #include "FireFixture.h"
 #include "TestGenerator.h"
 #include "effects/MtlEffect.h"
+#include "effects/MtlEffectControls.h"
+#include "effects/MtlEffectDlg.h"
 #include "frame/ClassIds.h"
+#include "frame/Resources.h"
 #include "host/bitmap.h"
+#include "host/color_manager.h"
+#include "host/custctrl.h"
+#include "host/diag.h"
+#include "host/dialog.h"
 #include "host/effect_lists.h"
+#include "host/parammap2.h"
 #include "host/render.h"
 #include "host/scene_file.h"
-#include "host/dialog.h"
 #include "host/ui_presenter.h"
 
 namespace {
@@ -270,6 +277,227 @@ TEST_F(MtlEffectTest, SavedWithTheSceneItsListAndParametersComeBack) {
   EXPECT_EQ(loaded->settings().objectId, 300);
   EXPECT_FLOAT_EQ(loaded->settings().rows[MTL_ROW_UV].density, 0.75f);
   EXPECT_TRUE(loaded->settings().rows[MTL_ROW_UV].clear);
+}
+
+// The rollout of an effect, open while the test runs.
+struct MtlRolloutTest : MtlEffectTest {
+  void open(IgnirexMaterialIDEffect* e) {
+    map = e->CreateParamDialog(nullptr);
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->GetHWnd(), nullptr);
+  }
+  void TearDown() override {
+    DestroyParamMap2(map);
+    MtlEffectTest::TearDown();
+  }
+  HWND item(int id) const { return GetDlgItem(map->GetHWnd(), id); }
+  void click(int id) const { SendMessage(item(id), BM_CLICK, 0, 0); }
+  struct Button {
+    CustButtonType type;
+    bool pressed;
+    std::string caption, tooltip;
+    COLORREF highlight;
+  };
+  Button button(int id) const {
+    ICustButton* b = GetICustButton(item(id));
+    EXPECT_NE(b, nullptr) << id;
+    if (!b) return {};
+    char caption[64], tooltip[64];
+    b->GetText(caption, sizeof caption);
+    b->GetTooltip(tooltip, sizeof tooltip);
+    Button out{b->GetType(), b->IsChecked(), caption, tooltip, b->GetHighlightColor()};
+    ReleaseICustButton(b);
+    return out;
+  }
+  // The spinners' edit fields and arrows of a row, and its id where it has one.
+  static std::vector<int> rowSpinners(int row) {
+    const MtlRowControls& c = MTL_ROW_CONTROLS[row];
+    std::vector<int> ids = {c.brightEdit, c.brightSpinner, c.densityEdit, c.densitySpinner};
+    if (row == MTL_ROW_MATERIAL)
+      ids.insert(ids.end(), {IDC_MTL_MAT_ID_EDIT, IDC_MTL_MAT_ID_SPINNER});
+    if (row == MTL_ROW_OBJECT) ids.insert(ids.end(), {IDC_MTL_G_ID_EDIT, IDC_MTL_G_ID_SPINNER});
+    return ids;
+  }
+  std::vector<std::string> listed() const {
+    std::vector<std::string> names;
+    for (LRESULT i = 0, n = SendMessage(item(IDC_MTL_FIRES), LB_GETCOUNT, 0, 0); i < n; ++i) {
+      char text[128];
+      SendMessage(item(IDC_MTL_FIRES), LB_GETTEXT, WPARAM(i), LPARAM(text));
+      names.push_back(text);
+    }
+    return names;
+  }
+  IParamMap2* map = nullptr;
+};
+
+TEST_F(MtlRolloutTest, ButtonsAreSetUpAndARowIsEnabledWhileItsUseSwitchIsOn) {
+  IgnirexMaterialIDEffect* e = addEffect();
+  e->paramBlock()->SetValueByID(MP_G_DENSITY, 0, 0.25f);
+  open(e);
+  EXPECT_EQ(e->rollout() ? e->rollout()->effect() : nullptr, e);
+  const COLORREF active = GetColorManagerColor(COLORMAN_ACTIVE_COMMAND);
+  const COLORREF second = GetColorManagerColor(COLORMAN_SECOND_COMMAND);
+  for (int r = 0; r < MTL_ROW_COUNT; ++r) {
+    const MtlRowControls& c = MTL_ROW_CONTROLS[r];
+    const struct {
+      int id;
+      const char* caption;
+      const char* tooltip;
+      COLORREF highlight;
+    } expected[] = {
+        {c.combine, "AND", "Both brightness and density", active},
+        {c.rays, "RT", "Apply to Raytrace material", second},
+        {c.clear, "CLR", "Clear channel before applying", RGB(255, 192, 192)},
+    };
+    for (const auto& x : expected) {
+      const Button b = button(x.id);
+      EXPECT_EQ(b.type, CBT_CHECK) << x.id;
+      EXPECT_FALSE(b.pressed) << x.id;
+      EXPECT_EQ(b.caption, x.caption) << x.id;
+      EXPECT_EQ(b.tooltip, x.tooltip) << x.id;
+      EXPECT_EQ(b.highlight, x.highlight) << x.id;
+    }
+    for (int id : rowSpinners(r))
+      EXPECT_FALSE(IsWindowEnabled(item(id))) << "row " << r << " control " << id;
+  }
+  const Button copy = button(IDC_MTL_COPY_RGB);
+  EXPECT_EQ(copy.type, CBT_CHECK);
+  EXPECT_EQ(copy.tooltip, "Copy RGBA channel to Color channel");
+  EXPECT_EQ(copy.highlight, active);
+  char text[32];
+  GetWindowText(item(MTL_ROW_CONTROLS[MTL_ROW_OBJECT].densityEdit), text, sizeof text);
+  EXPECT_STREQ(text, "0.25") << "the edit fields show the block";
+
+  // The Z row's check box switches it on: only its spinners come alive.
+  click(MTL_ROW_CONTROLS[MTL_ROW_Z].use);
+  Interval valid = FOREVER;
+  EXPECT_EQ(e->paramBlock()->GetInt(ParamID(MP_USE_FIRST + int(MTL_ROW_Z)), 0, valid), 1);
+  for (int r = 0; r < MTL_ROW_COUNT; ++r)
+    for (int id : rowSpinners(r))
+      EXPECT_EQ(IsWindowEnabled(item(id)), r == MTL_ROW_Z) << "row " << r;
+  // A switch set elsewhere (a script, an undo) shows too.
+  e->paramBlock()->SetValueByID(ParamID(MP_USE_FIRST + int(MTL_ROW_MATERIAL)), 0, 1);
+  EXPECT_EQ(SendMessage(item(MTL_ROW_CONTROLS[MTL_ROW_MATERIAL].use), BM_GETCHECK, 0, 0),
+            LRESULT(BST_CHECKED));
+  EXPECT_TRUE(IsWindowEnabled(item(IDC_MTL_MAT_ID_EDIT)));
+  click(MTL_ROW_CONTROLS[MTL_ROW_Z].use);
+  EXPECT_FALSE(IsWindowEnabled(item(MTL_ROW_CONTROLS[MTL_ROW_Z].brightEdit)));
+}
+
+TEST_F(MtlRolloutTest, CombineButtonsSwitchBetweenAndAndOr) {
+  IgnirexMaterialIDEffect* e = addEffect();
+  e->paramBlock()->SetValueByID(ParamID(MP_MOD_FIRST + int(MTL_ROW_OBJECT)), 0, 1);
+  open(e);
+  // A stored "OR" shows as such when the rollout opens.
+  EXPECT_TRUE(button(MTL_ROW_CONTROLS[MTL_ROW_OBJECT].combine).pressed);
+  EXPECT_EQ(button(MTL_ROW_CONTROLS[MTL_ROW_OBJECT].combine).caption, "OR");
+  const int z = MTL_ROW_CONTROLS[MTL_ROW_Z].combine;
+  const ParamID modZ = ParamID(MP_MOD_FIRST + int(MTL_ROW_Z));
+  click(z);
+  Interval valid = FOREVER;
+  EXPECT_EQ(e->paramBlock()->GetInt(modZ, 0, valid), 1);
+  EXPECT_EQ(button(z).caption, "OR");
+  EXPECT_EQ(button(z).tooltip, "Any of brightness or density");
+  click(z);
+  EXPECT_EQ(e->paramBlock()->GetInt(modZ, 0, valid), 0);
+  EXPECT_EQ(button(z).caption, "AND");
+  EXPECT_EQ(button(z).tooltip, "Both brightness and density");
+  // A disabled button takes no click.
+  EnableWindow(item(z), false);
+  click(z);
+  EXPECT_EQ(e->paramBlock()->GetInt(modZ, 0, valid), 0);
+  // The ray and clear buttons set their switches.
+  click(MTL_ROW_CONTROLS[MTL_ROW_UV].clear);
+  EXPECT_EQ(e->paramBlock()->GetInt(ParamID(MP_CLR_FIRST + int(MTL_ROW_UV)), 0, valid), 1);
+  click(IDC_MTL_COPY_RGB);
+  EXPECT_EQ(e->paramBlock()->GetInt(MP_COPY_RGB, 0, valid), 1);
+}
+
+TEST_F(MtlRolloutTest, TheListShowsTheFiresAndAddAndDeleteChangeIt) {
+  Fire* torch = addFire();
+  torch->SetInstanceName("Torch");
+  Fire* camp = addFire();
+  camp->SetInstanceName("Campfire");
+  IgnirexMaterialIDEffect* e = addEffect();
+  e->appendFire(torch);
+  open(e);
+  EXPECT_EQ(listed(), std::vector<std::string>{"Torch"});
+  EXPECT_EQ(SendMessage(item(IDC_MTL_FIRES), LB_GETITEMDATA, 0, 0), LPARAM(torch));
+  // A store from elsewhere refills the list.
+  e->appendFire(camp);
+  EXPECT_EQ(listed(), (std::vector<std::string>{"Campfire", "Torch"}));
+  e->removeFire(camp);
+  EXPECT_EQ(listed(), std::vector<std::string>{"Torch"});
+
+  // "Add" runs the list of the scene's fires; the chosen one joins.
+  PickFires picker;
+  picker.select = {0};  // Campfire, first in the sorted list
+  SetUIPresenter(&picker);
+  click(IDC_MTL_ADD);
+  SetUIPresenter(nullptr);
+  EXPECT_EQ(listed(), (std::vector<std::string>{"Campfire", "Torch"}));
+  ASSERT_EQ(e->fireCount(), 3);
+  EXPECT_EQ(e->fire(2), camp);
+
+  // "Delete" empties the last entry of each selected fire.
+  e->appendFire(torch);  // listed twice
+  SendMessage(item(IDC_MTL_FIRES), LB_SETSEL, 0, -1);
+  const LRESULT torchItem =
+      SendMessage(item(IDC_MTL_FIRES), LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("Torch"));
+  ASSERT_NE(torchItem, LB_ERR);
+  SendMessage(item(IDC_MTL_FIRES), LB_SETSEL, 1, torchItem);
+  click(IDC_MTL_DELETE);
+  EXPECT_EQ(e->fire(3), nullptr);
+  EXPECT_EQ(e->fire(0), torch) << "only the last entry of the fire goes";
+  EXPECT_EQ(e->fire(2), camp);
+
+  // A rename refills the list.
+  camp->SetInstanceName("Bonfire");
+  camp->NotifyDependents(FOREVER, PART_ALL, REFMSG_NODE_NAMECHANGE);
+  EXPECT_EQ(listed(), (std::vector<std::string>{"Bonfire", "Torch"}));
+}
+
+TEST_F(MtlRolloutTest, ClosingTheRolloutOrDeletingTheEffectLeavesNothingBehind) {
+  IgnirexMaterialIDEffect* e = addEffect();
+  open(e);
+  DestroyParamMap2(map);
+  map = nullptr;
+  EXPECT_EQ(e->rollout(), nullptr);
+  e->paramBlock()->SetValueByID(ParamID(MP_USE_FIRST), 0, 1);  // nothing left to refresh
+  e->appendFire(addFire());
+
+  open(e);
+  MaterialIDEffectDlgProc* proc = e->rollout();
+  ASSERT_NE(proc, nullptr);
+  ip->DeleteEffect(0);  // the effect goes while its rollout is open
+  EXPECT_EQ(proc->effect(), nullptr);
+  click(IDC_MTL_ADD);  // a click then does nothing
+}
+
+TEST_F(MtlRolloutTest, ABlockOfAnotherClassIsAProgrammingError) {
+  // A holder of the effect's block that is not the effect.
+  class Holder : public ReferenceMaker {
+   public:
+    int NumRefs() override { return 1; }
+    RefTargetHandle GetReference(int) override { return block; }
+    void SetReference(int, RefTargetHandle t) override { block = dynamic_cast<IParamBlock2*>(t); }
+    Class_ID ClassID() override { return Class_ID(0x7E57, 9); }
+    IParamBlock2* block = nullptr;
+  } holder;
+  holder.ReplaceReference(0, CreateParameterBlock2(GetMtlEffectDesc()->GetParamBlockDesc(0)));
+  SetAssertionsQuiet(true);
+  ResetAssertionCount();
+  map = CreateParamMap2(holder.block, GetMtlEffectDesc()->HInstance(), IDD_MTL_EFFECT, "", nullptr);
+  ASSERT_NE(map, nullptr);
+  auto* proc = new MaterialIDEffectDlgProc;
+  map->SetUserDlgProc(proc);
+  EXPECT_EQ(AssertionCount(), 1);
+  EXPECT_NE(LastAssertion().find("MtlEffect"), std::string::npos) << LastAssertion();
+  EXPECT_EQ(proc->effect(), nullptr);
+  SetAssertionsQuiet(false);
+  DestroyParamMap2(map);
+  map = nullptr;
+  holder.DeleteAllRefsFromMe();
 }
 
 }  // namespace

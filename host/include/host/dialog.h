@@ -19,9 +19,11 @@ enum class DialogControlKind : int {
   CustStatus,   ///< the host's status control (host/custctrl.h)
   ListBox,
   ComboBox,
-  CheckBox,  ///< an automatic check box (BM_GETCHECK / BM_SETCHECK)
-  Radio,     ///< an automatic radio button
-  Custom,    ///< a window of the registered class `className`
+  CheckBox,    ///< an automatic check box (BM_GETCHECK / BM_SETCHECK)
+  Radio,       ///< an automatic radio button
+  CustButton,  ///< the host's custom button (host/custctrl.h)
+  Spinner,     ///< the arrows beside a number's edit field
+  Custom,      ///< a window of the registered class `className`
 };
 
 /// One control of a dialog template.
@@ -52,6 +54,8 @@ constexpr const char* STATIC_CLASS = "Static";
 constexpr const char* EDIT_CLASS = "Edit";
 constexpr const char* PROGRESS_CLASS = "ProgressBar";
 constexpr const char* CUSTSTATUS_CLASS = "CustStatus";
+constexpr const char* CUSTBUTTON_CLASS = "CustButton";
+constexpr const char* SPINNER_CLASS = "SpinnerControl";
 constexpr const char* LISTBOX_CLASS = "ListBox";
 constexpr const char* COMBOBOX_CLASS = "ComboBox";
 constexpr const char* DIALOG_CLASS = "Dialog";
@@ -89,6 +93,7 @@ constexpr UINT PBM_GETPOS = WM_USER + 8;
 // List boxes. Items are strings; LBS_SORT keeps them in order without
 // regard to case (an item goes after those equal to it). Indexes are
 // positions in the list; LB_ERR answers a bad index.
+constexpr DWORD LBS_NOTIFY = 0x0001;  ///< the dialog hears of selections and double clicks
 constexpr DWORD LBS_SORT = 0x0002;
 constexpr DWORD LBS_MULTIPLESEL = 0x0008;
 constexpr DWORD LBS_EXTENDEDSEL = 0x0800;

@@ -4,9 +4,11 @@
 #include <string>
 
 #include "host/reference.h"
+#include "host/ui_types.h"
 
 class Bitmap;
 class RenderGlobalContext;
+class IParamMap2;
 
 /// Asked by long work from time to time; answering true stops it.
 class CheckAbortCallback {
@@ -42,6 +44,9 @@ class Effect : public ReferenceTarget {
   /// renderer's calling thread, after the effects before it in the list;
   /// `abort` may be null. The base changes nothing.
   virtual void Apply(TimeValue t, Bitmap* bm, RenderGlobalContext* gc, CheckAbortCallback* abort) {}
+  /// The effect's rollout on the render-effects panel, a child of `parent`;
+  /// the caller closes it with DestroyParamMap2. Null when it has none.
+  virtual IParamMap2* CreateParamDialog(HWND parent) { return nullptr; }
 
   /// Writes the base's data (the instance name and the disabled flag).
   IOResult Save(ISave* isave) override;

@@ -86,6 +86,8 @@ class IParamBlock2 : public IParamBlock {
 
   ParamBlockDesc2* GetDesc() const { return desc_; }
   BlockID ID() const { return desc_ ? desc_->ID() : -1; }
+  /// The object that holds the block in its description's reference, or null.
+  ReferenceMaker* GetOwner() const;
 
   // Values by parameter id; a wrong id or type reads the type's zero.
   float GetFloat(ParamID id, TimeValue t, Interval& valid);

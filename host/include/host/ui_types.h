@@ -13,6 +13,8 @@ using LRESULT = intptr_t;
 using INT_PTR = intptr_t;
 using LONG_PTR = intptr_t;
 using ATOM = uint16_t;
+/// A colour as 0x00BBGGRR.
+using COLORREF = uint32_t;
 
 /// A window. Handles are numbers that are never reused, so a handle kept
 /// after its window was destroyed is merely invalid, never another window.
@@ -57,3 +59,10 @@ constexpr LPARAM MAKELPARAM(unsigned low, unsigned high) {
 }
 constexpr unsigned LOWORD(uintptr_t v) { return unsigned(v & 0xFFFF); }
 constexpr unsigned HIWORD(uintptr_t v) { return unsigned((v >> 16) & 0xFFFF); }
+
+constexpr COLORREF RGB(unsigned r, unsigned g, unsigned b) {
+  return COLORREF((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
+}
+constexpr unsigned GetRValue(COLORREF c) { return c & 0xFF; }
+constexpr unsigned GetGValue(COLORREF c) { return (c >> 8) & 0xFF; }
+constexpr unsigned GetBValue(COLORREF c) { return (c >> 16) & 0xFF; }

@@ -1,7 +1,8 @@
 // The compositing example as a compositor sees it: its EXR read back with
 // OpenImageIO (channel names, depth, ids and the material effect's tags),
 // its Cryptomatte decoded by the published convention with a hash written
-// here from its definition, and the same bits on any thread count.
+// here from its definition, and the same bits at 4 x 4 samples on any thread
+// count.
 #include <OpenImageIO/imageio.h>
 #include <gtest/gtest.h>
 
@@ -122,7 +123,7 @@ class CompositingExampleFile : public ::testing::Test {
     const std::string scene = std::string(IGNIREX_SOURCE_DIR) + "/examples/compositing.json";
     for (int threads : {1, 3}) {
       const std::string path = (dir / ("t" + std::to_string(threads) + ".exr")).string();
-      const CommandResult r = RunIgnirex("render " + scene + " -q --width 160 -t " +
+      const CommandResult r = RunIgnirex("render " + scene + " -q --width 160 --samples 4 -t " +
                                          std::to_string(threads) + " -o " + path);
       ASSERT_EQ(r.exitCode, 0) << r.err;
     }

@@ -6,6 +6,7 @@
 #include "host/gizmo.h"
 #include "host/light.h"
 #include "host/scene_file.h"
+#include "host/texmap.h"
 
 void RegisterBuiltinClasses() {
   ClassDesc* const builtins[] = {
@@ -18,5 +19,6 @@ void RegisterBuiltinClasses() {
   RegisterCameraClasses(TheClassDirectory());
   RegisterLightClasses(TheClassDirectory());
   RegisterAtmosphericClasses(TheClassDirectory());
+  RegisterMaterialClasses(TheClassDirectory());
   RegisterSceneClasses(TheClassDirectory());
 }

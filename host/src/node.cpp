@@ -5,6 +5,7 @@
 #include "host/core.h"
 #include "host/derived.h"
 #include "host/paramblock.h"
+#include "host/texmap.h"
 
 namespace {
 
@@ -295,12 +296,17 @@ void INode::Scale(TimeValue t, const Point3& factor) {
 
 // ---- References --------------------------------------------------------------------
 
-RefTargetHandle INode::GetReference(int i) { return i >= 0 && i < 3 ? refs_[i] : nullptr; }
+void INode::SetMtl(Mtl* mtl) { ReplaceReference(MTL_REF, mtl); }
+
+RefTargetHandle INode::GetReference(int i) { return i >= 0 && i < REF_COUNT ? refs_[i] : nullptr; }
 
 void INode::SetReference(int i, RefTargetHandle target) {
-  if (i < 0 || i >= 3) return;
+  if (i < 0 || i >= REF_COUNT) return;
   refs_[i] = target;
   switch (i) {
+    case MTL_REF:
+      mtl_ = dynamic_cast<Mtl*>(target);
+      break;
     case TM_REF:
       controller_ = dynamic_cast<TransformController*>(target);
       break;
@@ -317,6 +323,8 @@ void INode::SetReference(int i, RefTargetHandle target) {
 
 RefResult INode::NotifyRefChanged(const Interval&, RefTargetHandle target, PartID& partID,
                                   RefMessage message) {
+  // The material changes how the node renders, not its geometry.
+  if (target && target == refs_[MTL_REF]) return REF_STOP;
   if (message == REFMSG_CHANGE) {
     if (target && target == refs_[TM_REF]) {
       partID = PART_TM_CHAN;

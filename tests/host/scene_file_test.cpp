@@ -414,7 +414,7 @@ TEST_F(SceneFileTest, ObjectsLeftWithoutReferrersAfterTheLoadAreDeleted) {
   const int32_t probe = ObjectOfClass(bytes, "probe");
   bool unlinked = false;
   for (const Found& refs : FindChunks(bytes, {OBJECTS, OBJECT, OBJ_REFS}))
-    if (Get<int32_t>(bytes, refs.payload) == 3 && Get<int32_t>(bytes, refs.payload + 8) == probe) {
+    if (Get<int32_t>(bytes, refs.payload) == INode::REF_COUNT && Get<int32_t>(bytes, refs.payload + 8) == probe) {
       Put(bytes, refs.payload + 8, int32_t(REF_NONE));
       unlinked = true;
     }

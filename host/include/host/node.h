@@ -12,6 +12,7 @@
 #include "host/reference.h"
 #include "host/transform_control.h"
 
+class Mtl;
 class WSMDerivedObject;
 
 constexpr Class_ID NODE_CLASS_ID(0x0001, 0);
@@ -26,7 +27,8 @@ constexpr int INODE_LOCK_Z = 2;
 
 /// A scene node (super class BASENODE_CLASS_ID). References: 0 the transform
 /// controller, 1 the object (possibly a derived-object chain), 2 the
-/// space-warp derived object while space warps are bound.
+/// space-warp derived object while space warps are bound, 3 the material
+/// (none: the renderer shades the surface in the wire colour).
 ///
 /// Transforms: the node transform is the controller's transform in the
 /// parent's space followed by the parent's node transform. The object
@@ -39,7 +41,7 @@ constexpr int INODE_LOCK_Z = 2;
 /// rebuilt world state REFMSG_NODE_WSCACHE_UPDATE.
 class INode : public ReferenceTarget {
  public:
-  enum RefIndex { TM_REF = 0, OBJ_REF = 1, WSM_REF = 2 };
+  enum RefIndex { TM_REF = 0, OBJ_REF = 1, WSM_REF = 2, MTL_REF = 3, REF_COUNT = 4 };
 
   /// A node with a smooth transform controller at the origin and no object.
   INode();
@@ -119,6 +121,11 @@ class INode : public ReferenceTarget {
   /// The space-warp derived object (reference 2), null without bindings.
   WSMDerivedObject* GetWSMDerivedObject() { return wsm_; }
 
+  // Material.
+  Mtl* GetMtl() { return mtl_; }
+  /// Gives the node a material (null for none), as a reference.
+  void SetMtl(Mtl* mtl);
+
   // Display and editing state.
   /// Wire colour as 0x00BBGGRR.
   uint32_t GetWireColor() const { return wireColor_; }
@@ -140,7 +147,7 @@ class INode : public ReferenceTarget {
   /// Multiplies the scale per axis.
   void Scale(TimeValue t, const Point3& factor);
 
-  int NumRefs() override { return 3; }
+  int NumRefs() override { return REF_COUNT; }
   RefTargetHandle GetReference(int i) override;
   void SetReference(int i, RefTargetHandle target) override;
   RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle target, PartID& partID,
@@ -172,10 +179,11 @@ class INode : public ReferenceTarget {
   std::vector<INode*> children_;
   bool isRoot_ = false;
 
-  ReferenceTarget* refs_[3] = {nullptr, nullptr, nullptr};
+  ReferenceTarget* refs_[REF_COUNT] = {nullptr, nullptr, nullptr, nullptr};
   TransformController* controller_ = nullptr;
   Object* object_ = nullptr;
   WSMDerivedObject* wsm_ = nullptr;
+  Mtl* mtl_ = nullptr;
 
   Point3 offsetPos_;
   Quat offsetRot_;

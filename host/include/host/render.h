@@ -72,7 +72,9 @@ class RenderGlobalContext {
 };
 
 /// The state of one ray being shaded: what the renderer knows about where it
-/// comes from. Effects read it; the renderer fills it.
+/// comes from. Effects and texture maps read it; the renderer fills it.
+/// Other callers (a flame generator reading a map at a flame's root) derive
+/// from it and answer the queries their own way.
 class ShadeContext {
  public:
   virtual ~ShadeContext() = default;
@@ -80,6 +82,8 @@ class ShadeContext {
   RenderGlobalContext* globContext = nullptr;
   /// SCMODE_NORMAL or SCMODE_SHADOW.
   int mode = SCMODE_NORMAL;
+  /// Whether texture maps are evaluated: off, a bump map perturbs no normal.
+  bool doMaps = true;
   /// 0 for camera rays, more for reflections and refractions.
   int ReflectRayLevel() const { return rayLevel; }
   int rayLevel = 0;
@@ -87,35 +91,64 @@ class ShadeContext {
   IPoint2 ScreenCoord() const { return screen; }
   IPoint2 screen;
   int ProjType() const { return globContext ? globContext->projType : PROJ_PERSPECTIVE; }
-  TimeValue CurTime() const { return globContext ? globContext->time : 0; }
-  /// A point in `from` coordinates converted to camera coordinates, and back.
-  Point3 PointTo(const Point3& p, RefFrame to) const;
-  Point3 PointFrom(const Point3& p, RefFrame from) const;
-  Point3 VectorTo(const Point3& v, RefFrame to) const;
+  virtual TimeValue CurTime() const { return globContext ? globContext->time : 0; }
+  /// A point or vector in `to` coordinates converted from camera
+  /// coordinates (To), and from `from` coordinates to camera coordinates
+  /// (From). Object coordinates are the shaded node's (identity without one).
+  virtual Point3 PointTo(const Point3& p, RefFrame to) const;
+  virtual Point3 PointFrom(const Point3& p, RefFrame from) const;
+  virtual Point3 VectorTo(const Point3& v, RefFrame to) const;
+  virtual Point3 VectorFrom(const Point3& v, RefFrame from) const;
 
   /// The point being shaded (camera space): the surface hit of a camera
   /// ray; the origin for a background ray.
-  Point3 P() const { return point; }
+  virtual Point3 P() const { return point; }
+  /// P in the shaded object's own coordinates.
+  virtual Point3 PObj() const { return PointTo(P(), REF_OBJECT); }
   /// The unit surface normal at P (camera space, turned towards the viewer);
   /// zero for a background ray.
-  Point3 Normal() const { return normal; }
+  virtual Point3 Normal() const { return normal; }
   /// The unit direction of the ray (camera space).
-  Point3 V() const { return view; }
+  virtual Point3 V() const { return view; }
+  /// The texture coordinates at P (every channel alike: u, v, 0).
+  virtual Point3 UVW(int channel = 1) const { return uvw; }
+  /// The shaded object's box in its own coordinates (empty when unknown),
+  /// and P relative to it: -1 to 1 across the box on each axis.
+  virtual Box3 ObjectBox() const { return objectBox; }
+  virtual Point3 PObjRelBox() const;
   /// The node whose surface is shaded; null for a background ray.
-  INode* Node() const { return node; }
-  Point3 point, normal, view;
+  virtual INode* Node() const { return node; }
+  Point3 point, normal, view, uvw;
+  Box3 objectBox;
   INode* node = nullptr;
+  /// The shaded object's coordinates to camera coordinates and back.
+  Matrix3 objToCam, camToObj;
 };
 
 inline Point3 ShadeContext::PointTo(const Point3& p, RefFrame to) const {
   if (to == REF_WORLD && globContext) return p * globContext->camToWorld;
+  if (to == REF_OBJECT) return p * camToObj;
   return p;
 }
 inline Point3 ShadeContext::PointFrom(const Point3& p, RefFrame from) const {
   if (from == REF_WORLD && globContext) return p * globContext->worldToCam;
+  if (from == REF_OBJECT) return p * objToCam;
   return p;
 }
 inline Point3 ShadeContext::VectorTo(const Point3& v, RefFrame to) const {
   if (to == REF_WORLD && globContext) return VectorTransform(globContext->camToWorld, v);
+  if (to == REF_OBJECT) return VectorTransform(camToObj, v);
   return v;
+}
+inline Point3 ShadeContext::VectorFrom(const Point3& v, RefFrame from) const {
+  if (from == REF_WORLD && globContext) return VectorTransform(globContext->worldToCam, v);
+  if (from == REF_OBJECT) return VectorTransform(objToCam, v);
+  return v;
+}
+inline Point3 ShadeContext::PObjRelBox() const {
+  const Box3 b = ObjectBox();
+  if (b.IsEmpty()) return Point3();
+  const Point3 p = PObj(), size = b.pmax - b.pmin;
+  auto rel = [](float v, float lo, float s) { return s > 0 ? 2 * (v - lo) / s - 1 : 0.0f; };
+  return Point3(rel(p.x, b.pmin.x, size.x), rel(p.y, b.pmin.y, size.y), rel(p.z, b.pmin.z, size.z));
 }

@@ -6,6 +6,7 @@
 #include "host/atmospheric.h"
 #include "host/node.h"
 #include "host/renderer.h"
+#include "host/texmap.h"
 #include "light_set.h"
 #include "sample_resolve.h"
 #include "scene_geometry.h"
@@ -44,6 +45,9 @@ void FrameShader::ShadePixel(int x, int y, ShadeContext& sc, VolumeMarch::Rays* 
     sc.point = origin;
     sc.normal = Point3();
     sc.node = nullptr;
+    sc.uvw = Point3();
+    sc.objToCam = sc.camToObj = Matrix3();
+    sc.objectBox = Box3();
     p1 = origin + dir * RENDER_BACKGROUND_DISTANCE;
   } else {
     Point3 n = VectorTransform(gc_.worldToCam, hit.normal).Normalize();
@@ -54,7 +58,18 @@ void FrameShader::ShadePixel(int x, int y, ShadeContext& sc, VolumeMarch::Rays* 
     sc.point = p1;
     sc.normal = n;
     sc.node = geometry_.Nodes()[hit.node];
-    color = Color::FromRGB(sc.node->GetWireColor()) * lights_.Diffuse(sc);
+    sc.uvw = Point3(hit.uv.x, hit.uv.y, 0);
+    const SceneGeometry::NodeSpace& space = geometry_.Space(hit.node);
+    sc.objToCam = space.objectTM * gc_.worldToCam;
+    sc.camToObj = gc_.camToWorld * space.worldToObject;
+    sc.objectBox = space.localBox;
+    if (Mtl* mtl = sc.node->GetMtl()) {
+      const Color diffuse = mtl->EvalDiffuse(sc);
+      sc.normal = mtl->EvalNormal(sc);
+      color = diffuse * lights_.Diffuse(sc);
+    } else {
+      color = Color::FromRGB(sc.node->GetWireColor()) * lights_.Diffuse(sc);
+    }
     if (!IsFinite(color)) {
       if (nonFinite_) nonFinite_->Note([&] { return "the lights on node '" + sc.node->GetName() + "'"; });
       color = MakeFinite(color);

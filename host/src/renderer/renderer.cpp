@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "finite_colour.h"
@@ -21,6 +22,7 @@
 #include "host/node.h"
 #include "host/render_extras.h"
 #include "host/scene.h"
+#include "host/texmap.h"
 #include "light_set.h"
 #include "render_effects.h"
 #include "sample_resolve.h"
@@ -70,6 +72,17 @@ class ActiveAtmospherics {
   TimeValue t_;
   std::vector<Atmospheric*> list_;
 };
+
+// Every material of a rendered node, once, with its maps, for the frame.
+void UpdateMaterials(const SceneGeometry& geometry, TimeValue t) {
+  std::unordered_set<Mtl*> done;
+  for (INode* node : geometry.Nodes()) {
+    Mtl* mtl = node->GetMtl();
+    if (!mtl || !done.insert(mtl).second) continue;
+    Interval valid = FOREVER;
+    mtl->Update(t, valid);
+  }
+}
 
 // What the frame's lights may ask of the renderer while it runs.
 class FrameServices : public RenderServices {
@@ -220,6 +233,8 @@ RenderStatus Renderer::Render(Scene& scene, TimeValue t, const RenderParams& set
     atmospherics.Update();
     // The surfaces before the lights: shadows are cast through them.
     SceneGeometry geometry(impl_->device, scene, t);
+    // After the atmospherics: a fire that reads a map at other times has done so.
+    UpdateMaterials(geometry, t);
     FrameServices services(geometry, observer);
     gc.services = &services;
     LightSet lights(scene, t, gc);

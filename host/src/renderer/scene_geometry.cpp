@@ -153,6 +153,12 @@ SceneGeometry::SceneGeometry(RTCDevice device, Scene& scene, TimeValue t) {
     if (id >= meshes_.size()) meshes_.resize(id + 1);
     meshes_[id] = std::move(data);
     nodes_.push_back(node);
+    // The object's own space, for maps that read it.
+    NodeSpace space;
+    space.objectTM = node->GetObjectTM(t);
+    space.worldToObject = Inverse(space.objectTM);
+    for (const Point3& p : verts) space.localBox += p * space.worldToObject;
+    spaces_.push_back(space);
   }
   rtcCommitScene(scene_);
   bounds_.lower_x = bounds_.lower_y = bounds_.lower_z = 1.0f;

@@ -39,6 +39,13 @@ class SceneGeometry {
   float HitDistance(const Point3& origin, const Point3& unitDir, float maxDist) const;
   /// The rendered nodes, in scene order.
   const std::vector<INode*>& Nodes() const { return nodes_; }
+  /// Where node i's object lies at the frame's time: its object transform
+  /// (object to world) and its mesh's box in its own coordinates.
+  struct NodeSpace {
+    Matrix3 objectTM, worldToObject;
+    Box3 localBox;
+  };
+  const NodeSpace& Space(int i) const { return spaces_[size_t(i)]; }
 
  private:
   /// Where the ray library can start the ray origin + t · dir: `origin`
@@ -56,5 +63,6 @@ class SceneGeometry {
   RTCScene scene_ = nullptr;
   RTCBounds bounds_{};  // of the surfaces the library took; empty when lower > upper
   std::vector<INode*> nodes_;
+  std::vector<NodeSpace> spaces_;  // by node
   std::vector<MeshData> meshes_;  // by Embree geometry id
 };

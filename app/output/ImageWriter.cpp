@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/bitmap.h"
+#include "host/checked_file.h"
 #include "host/memory_budget.h"
 #include "output/ImageEncoder.h"
 
@@ -52,7 +53,8 @@ void CheckOutputPath(const std::string& path) {
   if (ec || !fs::is_directory(dir, ec))
     throw OutputError("cannot write " + path + ": " + dir.string() + " is not a folder that can be made" +
                       (ec ? " (" + ec.message() + ")" : ""));
-  if (fs::is_directory(p, ec)) throw OutputError("cannot write " + path + ": it is a folder");
+  if (std::string refusal = NotAFileToReplace(path); !refusal.empty())
+    throw OutputError("cannot write " + path + ": " + refusal);
   // A probe file under the temporary name: the folder must take new files.
   std::string probe = TemporaryPathFor(path);
   int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -73,6 +75,8 @@ uint64_t ImageWriteEstimate(int width, int height, ImageFormat format, int exrCh
 void WriteImage(const Bitmap& bm, const std::string& path, const ImageWriteOptions& options) {
   ImageFormat format = ImageFormatOf(path);
   const EncodeImageFunction encode = ImageEncoder();
+  if (std::string refusal = NotAFileToReplace(path); !refusal.empty())
+    throw OutputError("cannot write " + path + ": " + refusal);
   std::string temp = TemporaryPathFor(path);
   try {
     // The layers are named and filled here; the encoder only stores them.

@@ -62,7 +62,16 @@ std::string CheckedFile::Finish() {
   return error_;
 }
 
+std::string NotAFileToReplace(const std::string& path) {
+  // Renaming over a device, a pipe or a socket would replace it with a file
+  // (as root even /dev/null): such a target is refused, never replaced.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+  return S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+}
+
 std::string WriteWholeFile(const std::string& path, const std::string& temp, const void* data, size_t size) {
+  if (std::string refusal = NotAFileToReplace(path); !refusal.empty()) return refusal;
   CheckedFile file(temp);
   if (!file.Error().empty()) return file.Finish();
   file.WriteAt(data, size, 0);

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "host/bitmap.h"
+#include "host/checked_file.h"
 #include "host/render_extras.h"
 #include "output/ImageWriter.h"
 
@@ -104,6 +107,25 @@ TEST(SrgbEncoding, MatchesTheStandardCurve) {
   EXPECT_EQ(LinearToSrgb8(7.0f), 255);
   EXPECT_EQ(LinearToSrgb8(std::nanf("")), 0);
   EXPECT_EQ(LinearToSrgb8(INFINITY), 255);
+}
+
+// A pipe (or a device such as /dev/null) named as the output stays what it
+// is: renaming the written file over it would replace it.
+TEST_F(ImageFiles, TargetsThatAreNotRegularFilesAreRefusedAndKept) {
+  for (const std::string name : {"pipe.png", "pipe.json"}) {
+    const std::string path = Path(name);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    if (name == "pipe.png") {
+      EXPECT_THROW(CheckOutputPath(path), OutputError);
+      EXPECT_THROW(WriteImage(Sample(), path), OutputError);
+    } else {
+      EXPECT_EQ(WriteWholeFile(path, path + ".tmp", "{}", 2), "it is not a regular file");
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << name;
+  }
+  EXPECT_EQ(Files().size(), 2u);  // the two pipes and no temporary file
 }
 
 TEST_F(ImageFiles, ChecksMakeMissingFoldersAndRefuseWhatCannotBeWritten) {

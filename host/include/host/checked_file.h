@@ -38,7 +38,12 @@ class CheckedFile {
   std::string error_;
 };
 
+/// Empty when a new file may be renamed into place as `path` (nothing is
+/// there, or a regular file); else why not (a folder, a device, a pipe).
+std::string NotAFileToReplace(const std::string& path);
+
 /// Writes `size` bytes as `path`, whole: to `temp` (created new), flushed to
 /// the disk, then renamed over `path`. Empty on success, else the reason;
-/// on failure `temp` is removed and `path` left as it was.
+/// on failure `temp` is removed and `path` left as it was. A `path` that is
+/// not a regular file is refused (see NotAFileToReplace).
 std::string WriteWholeFile(const std::string& path, const std::string& temp, const void* data, size_t size);

@@ -87,7 +87,7 @@ void BM_PlaneFlameBuild(benchmark::State& state) {
   double passesMs = 0;
   for (auto _ : state) {
     fire->Invalidate();
-    fire->Prepare(0);
+    fire->Prepare(BUILD_RENDER);
     benchmark::DoNotOptimize(fire->flames());
     passesMs += generator->passesMs();
   }

@@ -207,7 +207,7 @@ void BM_DefaultFrameFlameBuild(benchmark::State& state) {
   Fire* fire = frame().fire;
   for (auto _ : state) {
     fire->Invalidate();
-    fire->Prepare(0);
+    fire->Prepare(BUILD_RENDER);
   }
   state.counters["flames"] = fire->flameRecordCount();
   state.counters["threads"] = fire->threadCount();

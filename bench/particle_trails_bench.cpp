@@ -71,7 +71,7 @@ struct EmberScene {
     const Clock::time_point start = Clock::now();
     const TimeValue t = f * GetTicksPerFrame();
     fire->LoadFrameParams(t, 1);
-    fire->Prepare(0);
+    fire->Prepare(BUILD_RENDER);
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   }
   Fire* fire = nullptr;

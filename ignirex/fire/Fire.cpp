@@ -232,7 +232,7 @@ RefResult Fire::NotifyRefChanged(const Interval&, RefTargetHandle target, PartID
       } else if (isListedNode(target)) {
         if (!(ip->GetHostState() & STATE_INTERACTIVE)) {
           uint32_t now = GetTickCount();
-          if (now - changeStamp_ <= 100 && ip->GetTime() == builtTime_ && builtMode_ == 1 &&
+          if (now - changeStamp_ <= 100 && ip->GetTime() == builtTime_ && builtMode_ == BUILD_VIEWPORT &&
               partID == PART_ALL) {
             changeStamp_ = now;  // the echo of a rebuild of our own
           } else {
@@ -282,7 +282,7 @@ void Fire::parameterChanged(IParamBlock* block) {
   const int id = lastChangedId(block);
   auto in = [id](int lo, int hi) { return id >= lo && id <= hi; };
   if (id == PB_SPAWN_RATE || id == PB_KILL_RATE || in(1024, 1027)) {
-    builtMode_ = 1;
+    builtMode_ = BUILD_VIEWPORT;
   } else if (in(258, 261) || in(512, 517) || in(519, 523) || in(768, 774) || in(779, 782) ||
              id == 1040 || id == 1041 || in(1280, 1283)) {
     builtTime_ = FIRE_NEVER_BUILT;
@@ -336,7 +336,7 @@ void Fire::Invalidate() {
     if (Object* o = shapeNode_->GetObjectRef()) o->NotifyDependents(FOREVER, 0, REFMSG_CHANGE);
 }
 
-bool Fire::NeedsRebuild(int mode, TimeValue t) const {
+bool Fire::NeedsRebuild(BuildMode mode, TimeValue t) const {
   return mode != builtMode_ || t != builtTime_;
 }
 

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "color/Noise.h"
+#include "fire/BuildMode.h"
 #include "fire/FireFrameParams.h"
 #include "fire/FireParams.h"
+#include "fire/GizmoSample.h"
 #include "frame/MultiBlock.h"
 #include "host/atmospheric.h"
 #include "host/node_picking.h"
@@ -50,16 +52,6 @@ enum FireRefType : int { FIRE_TYPE_EMITTER = 1, FIRE_TYPE_GIZMO = 2, FIRE_TYPE_D
 constexpr uint16_t FIRE_REFLIST_CHUNK = 0x9193;
 /// Time of a build that never happened (and the "rebuild" marker).
 constexpr TimeValue FIRE_NEVER_BUILT = TIME_NegInfinity;
-
-/// A gizmo node sampled at one history step.
-struct GizmoSample {
-  Matrix3 inverse;  ///< inverse of the node's object transform at the step
-  int kind;         ///< 0 other, 1 sphere, 2 box, 3 cylinder, 4 hemisphere
-  float dim0, dim1, dim2;
-};
-
-/// Whether a world point lies inside a gizmo sample.
-bool gizmoContains(const GizmoSample& g, const Point3& p);
 
 class Fire : public Atmospheric,
              public MultiBlock,
@@ -146,9 +138,9 @@ class Fire : public Atmospheric,
   /// without the colour field's palettes; with `phases` given, their
   /// integrals are not taken again. Changes nothing of the fire.
   void ReadFrameParams(TimeValue t, FireFrameParams& p, const FramePhases* phases = nullptr);
-  /// The flame build (mode 0 render, 1 viewport shape).
-  void Prepare(int mode);
-  bool NeedsRebuild(int mode, TimeValue t) const;
+  /// The flame build of the frame snapshot's time.
+  void Prepare(BuildMode mode);
+  bool NeedsRebuild(BuildMode mode, TimeValue t) const;
   /// Forgets the last build and tells the flame shape object.
   void Invalidate();
   Point3 GetFlameDirection(TimeValue t);
@@ -180,7 +172,7 @@ class Fire : public Atmospheric,
   /// Whether a build exists: from the end of one Prepare to the next, even
   /// once a change has marked it for rebuilding (builtTime then says so).
   bool hasBuild() const { return hasBuild_; }
-  int builtMode() const { return builtMode_; }
+  BuildMode builtMode() const { return builtMode_; }
   int threadCount() const { return threadCount_; }
   void setThreadCount(int n) { threadCount_ = n < 1 ? 1 : n; }
   ProgressWindow& progress() { return progress_; }
@@ -317,7 +309,7 @@ class Fire : public Atmospheric,
   std::vector<Point3*> pass2Points_;
   std::vector<Point3> pass2Accumulators_;
   TimeValue builtTime_ = FIRE_NEVER_BUILT;
-  int builtMode_ = 0;
+  BuildMode builtMode_ = BUILD_RENDER;
   bool hasBuild_ = false;
 
   int busyCount_ = 0;

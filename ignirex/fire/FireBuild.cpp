@@ -10,12 +10,12 @@
 
 #include "fire/BuildMemory.h"
 #include "fire/Fire.h"
+#include "fire/GizmoSample.h"
 #include "flames/FlameGenerator.h"
 #include "flames/FlameRandom.h"
 #include "flames/emitters/FlameEmitter.h"
 #include "frame/ValueText.h"
 #include "host/core.h"
-#include "host/gizmo.h"
 #include "host/memory_budget.h"
 #include "host/node.h"
 #include "host/threads.h"
@@ -23,23 +23,10 @@
 #include "host/window.h"
 
 
-bool gizmoContains(const GizmoSample& g, const Point3& p) {
-  Point3 q = p * g.inverse;
-  auto between = [](float z, float h) { return z >= std::min(0.0f, h) && z <= std::max(0.0f, h); };
-  switch (g.kind) {
-    case 1: return q % q <= g.dim0 * g.dim0;
-    case 2:
-      return std::fabs(q.x) <= g.dim2 / 2 && std::fabs(q.y) <= g.dim0 / 2 && between(q.z, g.dim1);
-    case 3: return q.x * q.x + q.y * q.y <= g.dim0 * g.dim0 && between(q.z, g.dim1);
-    case 4: return q % q <= g.dim0 * g.dim0 && q.z >= 0;
-    default: return true;
-  }
-}
-
 /// The steps of one build; a friend of the Fire.
 class FireBuild {
  public:
-  FireBuild(Fire& fire, int mode) : f(fire), p(fire.params_), mode(mode) {}
+  FireBuild(Fire& fire, BuildMode mode) : f(fire), p(fire.params_), mode(mode) {}
   void run();
 
  private:
@@ -77,7 +64,7 @@ class FireBuild {
 
   Fire& f;
   FireFrameParams& p;
-  int mode;
+  BuildMode mode;
   bool showProgress = false;
   unsigned wakeMask = 0;
   std::string title;
@@ -85,7 +72,7 @@ class FireBuild {
   std::vector<FlameGenerator*>& gens() { return f.generators_; }
 };
 
-void Fire::Prepare(int mode) {
+void Fire::Prepare(BuildMode mode) {
   if (!NeedsRebuild(mode, params_.time)) return;
   freeBuild();
   if (!hasBlocks() || generators_.empty()) return;
@@ -355,34 +342,7 @@ void FireBuild::pass0b() {
       if (!row)
         return allocationFailed(uint64_t(steps) * sizeof(GizmoSample), "the gizmo history of " + FirePlace(f));
     }
-    for (int64_t k = 0; row && k < steps; ++k) {
-      const TimeValue tk = times[size_t(k)];
-      GizmoSample& s = row[k];
-      Interval valid = FOREVER;
-      s.inverse = Inverse(node->GetObjectTM(tk, &valid));
-      s.kind = 0;
-      s.dim0 = s.dim1 = s.dim2 = 0;
-      Object* o = node->EvalWorldState(tk).obj;
-      auto* gizmo = dynamic_cast<GizmoObject*>(o);
-      IParamBlock* pb = gizmo ? gizmo->GetParamBlock() : nullptr;
-      if (!pb) continue;
-      Class_ID c = o->ClassID();
-      if (c == SPHERE_GIZMO_CLASS_ID) {
-        int hemi = 0;
-        pb->GetValue(0, tk, s.dim0, valid);
-        pb->GetValue(1, tk, hemi, valid);
-        s.kind = hemi ? 4 : 1;
-      } else if (c == BOX_GIZMO_CLASS_ID) {
-        s.kind = 2;
-        pb->GetValue(0, tk, s.dim0, valid);
-        pb->GetValue(2, tk, s.dim1, valid);
-        pb->GetValue(1, tk, s.dim2, valid);
-      } else if (c == CYLINDER_GIZMO_CLASS_ID) {
-        s.kind = 3;
-        pb->GetValue(0, tk, s.dim0, valid);
-        pb->GetValue(1, tk, s.dim1, valid);
-      }
-    }
+    for (int64_t k = 0; row && k < steps; ++k) row[k] = sampleGizmo(node, times[size_t(k)]);
     f.gizmoHistory_.push_back(row);
   }
 
@@ -393,9 +353,9 @@ void FireBuild::pass0b() {
 }
 
 void FireBuild::numberFlames() {
-  int percent = mode == 1 ? p.viewportPercent : 100;
+  int percent = mode == BUILD_VIEWPORT ? p.viewportPercent : 100;
   if (percent < 1) percent = 1;
-  const bool render = mode == 0;
+  const bool render = mode == BUILD_RENDER;
   const int threads = ShadingThreads();
   int64_t N = 0, mostPoints = 0;
   uint64_t bytes = 0;
@@ -590,7 +550,7 @@ void FireBuild::publishInstances() {
     }
   const int threads = ShadingThreads();
   uint64_t bytes = SaturatingMul(uint64_t(count), sizeof(FlameInstance));
-  if (mode == 0) bytes = SaturatingAdd(bytes, SegmentBytes(points, count, threads));
+  if (mode == BUILD_RENDER) bytes = SaturatingAdd(bytes, SegmentBytes(points, count, threads));
   if (count > INT32_MAX || points > INT32_MAX || bytes > GetMemoryBudget()->Limit()) {
     const std::string what = "the " + std::to_string(count) + " live intervals of the " +
                              std::to_string(f.flameRecordCount_) + " flames of " + FirePlace(f) + " (" +

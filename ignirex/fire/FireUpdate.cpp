@@ -9,7 +9,7 @@
 
 void Fire::Update(TimeValue t, Interval& valid) {
   LoadFrameParams(t, 1);
-  Prepare(0);
+  Prepare(BUILD_RENDER);
   bounds_ = buildSegments(instances_, instanceCount_, instancePointTotal_, params_, segments_);
   shadePreparePending_ = true;
   for (RayCaster* caster : rayCasters_)
@@ -38,11 +38,11 @@ void Fire::rebuildShapeNode(bool reset, TimeValue t, int redraw) {
       o->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
   }
   IFlameShape* shape = flameShapeOf(shapeNode_);
-  if (NeedsRebuild(1, t) && shape) {
+  if (NeedsRebuild(BUILD_VIEWPORT, t) && shape) {
     raiseBusy();
     // The frame snapshot, then the viewport build (not a full render update).
     LoadFrameParams(t, 1);
-    Prepare(1);
+    Prepare(BUILD_VIEWPORT);
     lowerBusy();
     shape->fillFromFire(this, t);
     Interface* ip = GetCOREInterface();

@@ -38,7 +38,7 @@ const Matrix3& EmitterFlameGenerator::objectTMAt(TimeValue t) {
   return cachedTM_;
 }
 
-void EmitterFlameGenerator::prepare(TimeValue t, float tSec, int mode, ProgressWindow* progress) {
+void EmitterFlameGenerator::prepare(TimeValue t, float tSec, BuildMode mode, ProgressWindow* progress) {
   FireFrameParams& p = fire->frameParams();
   prepareTime = t;
   prepareTimeSec = tSec;
@@ -60,7 +60,7 @@ void EmitterFlameGenerator::prepare(TimeValue t, float tSec, int mode, ProgressW
       sizeof(Point3) + 2 * sizeof(Matrix3) + sizeof(AttractionSlice) + sizeof(std::once_flag);
   const uint64_t bytes =
       SaturatingAdd(SaturatingMul(uint64_t(points + 1), perPoint),
-                    FlameBytes(points, p.traceEmitter == 1, mode == 0, ShadingThreads()));
+                    FlameBytes(points, p.traceEmitter == 1, mode == BUILD_RENDER, ShadingThreads()));
   if (!admitPointArrays(points + 1, bytes, segmentsPlace(segments, "emitter"))) {
     flamePointCount = 2;
     return;
@@ -76,7 +76,7 @@ void EmitterFlameGenerator::prepare(TimeValue t, float tSec, int mode, ProgressW
   if (emitter && !emitter->traceable) p.traceEmitter = 0;
 
   INode* shape = fire->shapeNode();
-  if (mode == 1) shapeWarps.clear();
+  if (mode == BUILD_VIEWPORT) shapeWarps.clear();
   else collectSpaceWarps(shape, shapeWarps);
   collectForceFields(shape, shapeForces, t);
 
@@ -385,7 +385,7 @@ void EmitterFlameGenerator::advancePoint(FlameRecord& rec, int j) {
 
 int EmitterFlameGenerator::serialOf(FlameRecord& rec) {
   int64_t pct = 100;
-  if (buildMode == 1) pct = std::max(fire->frameParams().viewportPercent, 1);
+  if (buildMode == BUILD_VIEWPORT) pct = std::max(fire->frameParams().viewportPercent, 1);
   const int64_t j = rec.index - firstIndex;
   return int32_t(((int64_t(serialBase) * pct) / 100 + j) * 100 / pct);
 }

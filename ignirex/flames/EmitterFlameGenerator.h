@@ -26,7 +26,7 @@ class EmitterFlameGenerator : public FlameGenerator {
   ~EmitterFlameGenerator() override;
 
   int kind() override { return GEN_EMITTER; }
-  void prepare(TimeValue t, float tScaled, int mode, ProgressWindow* progress) override;
+  void prepare(TimeValue t, float tScaled, BuildMode mode, ProgressWindow* progress) override;
   void release(bool deleteEmitter) override;
   /// The rates' counts; none without a surface or curve to emit from.
   void getCounts(TimeValue t, int& killed, int& spawned, float share) override;
@@ -85,7 +85,7 @@ class EmitterFlameGenerator : public FlameGenerator {
   std::vector<Point3> growthSteps;
   std::vector<Matrix3> pastTMs;
   std::vector<Matrix3> motionTMs;
-  int32_t buildMode = 1;
+  BuildMode buildMode = BUILD_VIEWPORT;
   TimeValue lastTraceTime = TIME_NegInfinity;
   Point3 noiseOffset;
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shared/FireBuild.h"
+#include "fire/BuildMode.h"
 #include "host/time.h"
 
 class Fire;
@@ -22,7 +23,7 @@ class FlameGenerator {
 
   virtual int kind() = 0;
   /// Gathers what the build needs at t; runs on the fire's first worker thread.
-  virtual void prepare(TimeValue t, float tScaled, int mode, ProgressWindow* progress) = 0;
+  virtual void prepare(TimeValue t, float tScaled, BuildMode mode, ProgressWindow* progress) = 0;
   /// Frees per-build data and the count arrays; the emitter too when asked.
   virtual void release(bool deleteEmitter);
   /// Cumulative killed and spawned counts at t.

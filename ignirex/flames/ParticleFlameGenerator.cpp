@@ -48,7 +48,7 @@ bool ParticleFlameGenerator::stopped() const {
   return refused || fire->progress().skip.load(std::memory_order_relaxed) != 0;
 }
 
-void ParticleFlameGenerator::prepare(TimeValue t, float tSec, int mode, ProgressWindow* progress) {
+void ParticleFlameGenerator::prepare(TimeValue t, float tSec, BuildMode mode, ProgressWindow* progress) {
   prepareTime_ = t;
   prepareTimeSec_ = tSec;
   refused = false;

@@ -36,7 +36,7 @@ class ParticleFlameGenerator : public FlameGenerator {
 
   int kind() override { return GEN_PARTICLE; }
   /// Advances the trails to the first frame at or after t.
-  void prepare(TimeValue t, float tScaled, int mode, ProgressWindow* progress) override;
+  void prepare(TimeValue t, float tScaled, BuildMode mode, ProgressWindow* progress) override;
   /// Only the count tables: the trails persist.
   void release(bool deleteEmitter) override { FlameGenerator::release(deleteEmitter); }
   /// Nothing dies; every trail, living or retired, is a flame.

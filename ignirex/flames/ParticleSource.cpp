@@ -5,15 +5,15 @@
 #include "host/mesh.h"
 #include "host/particles.h"
 
-void ParticleSource::begin(Object* object, INode* node, TimeValue t, int mode) {
+void ParticleSource::begin(Object* object, INode* node, TimeValue t, BuildMode mode) {
   object_ = object;
   node_ = node;
   mode_ = mode;
-  if (mode == 1 && object) object->RenderBegin(t, 0);
+  if (mode == BUILD_VIEWPORT && object) object->RenderBegin(t, 0);
 }
 
 void ParticleSource::end(TimeValue t) {
-  if (mode_ == 1 && object_) object_->RenderEnd(t);
+  if (mode_ == BUILD_VIEWPORT && object_) object_->RenderEnd(t);
 }
 
 void DirectParticleSource::prepare(TimeValue t) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "fire/BuildMode.h"
 #include "host/time.h"
 
 class INode;
@@ -14,9 +15,9 @@ class Object;
 class ParticleSource {
  public:
   virtual ~ParticleSource() = default;
-  /// Starts listing `object` (the particle system of `node`); mode 1 is a
-  /// viewport build, for which the system is told that a render begins.
-  virtual void begin(Object* object, INode* node, TimeValue t, int mode);
+  /// Starts listing `object` (the particle system of `node`); for a viewport
+  /// build the system is told that a render begins.
+  virtual void begin(Object* object, INode* node, TimeValue t, BuildMode mode);
   virtual void end(TimeValue t);
   /// Gathers what the listing at t needs; `release` frees it.
   virtual void prepare(TimeValue t) = 0;
@@ -28,7 +29,7 @@ class ParticleSource {
  protected:
   Object* object_ = nullptr;
   INode* node_ = nullptr;
-  int mode_ = 0;
+  BuildMode mode_ = BUILD_RENDER;
 };
 
 /// Systems that number their particles 0 .. count − 1: the count comes from

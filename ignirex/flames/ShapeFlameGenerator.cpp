@@ -37,7 +37,7 @@ TimeValue ShapeFlameGenerator::pointTime(int k) const {
   return prepareTime - TimeValue((follow * k) / (pointCount_ - 1));
 }
 
-void ShapeFlameGenerator::prepare(TimeValue t, float tSec, int mode, ProgressWindow*) {
+void ShapeFlameGenerator::prepare(TimeValue t, float tSec, BuildMode mode, ProgressWindow*) {
   prepareTime = t;
   prepareTimeSec = tSec;
   buildMode_ = mode;
@@ -150,6 +150,6 @@ void ShapeFlameGenerator::advancePoint(FlameRecord& rec, int j) {
 
 int ShapeFlameGenerator::serialOf(FlameRecord& rec) {
   int64_t pct = 100;
-  if (buildMode_ == 1) pct = std::max(fire->frameParams().viewportPercent, 1);
+  if (buildMode_ == BUILD_VIEWPORT) pct = std::max(fire->frameParams().viewportPercent, 1);
   return int32_t(int64_t(rec.index - firstIndex) * 100 / pct);
 }

@@ -19,7 +19,7 @@ class ShapeFlameGenerator : public FlameGenerator {
   ~ShapeFlameGenerator() override;
 
   int kind() override { return GEN_SHAPE; }
-  void prepare(TimeValue t, float tScaled, int mode, ProgressWindow* progress) override;
+  void prepare(TimeValue t, float tScaled, BuildMode mode, ProgressWindow* progress) override;
   void release(bool deleteEmitter) override;
   /// Nothing dies; the helper's flames are all born.
   void getCounts(TimeValue t, int& killed, int& spawned, float share) override;
@@ -56,5 +56,5 @@ class ShapeFlameGenerator : public FlameGenerator {
   Point3 noiseOffset;
   Matrix3 nodeTM_;
   int pointCount_ = 2;
-  int buildMode_ = 1;
+  BuildMode buildMode_ = BUILD_VIEWPORT;
 };

@@ -15,7 +15,7 @@ class TestGenerator : public FlameGenerator {
  public:
   TestGenerator(INode* node, Fire* fire, float weight = -1) : FlameGenerator(node, fire), weight_(weight) {}
   int kind() override { return GEN_EMITTER; }
-  void prepare(TimeValue, float, int mode, ProgressWindow*) override {
+  void prepare(TimeValue, float, BuildMode mode, ProgressWindow*) override {
     mode_ = mode;
     ++prepares;
   }
@@ -53,7 +53,7 @@ class TestGenerator : public FlameGenerator {
   }
   void freePointContext(void*) override {}
   int serialOf(FlameRecord& rec) override {
-    const int pct = mode_ == 1 ? fire->frameParams().viewportPercent : 100;
+    const int pct = mode_ == BUILD_VIEWPORT ? fire->frameParams().viewportPercent : 100;
     return ((serialBase * pct) / 100 + (rec.index - firstIndex)) * 100 / pct;
   }
   float weight() override { return weight_; }
@@ -68,5 +68,5 @@ class TestGenerator : public FlameGenerator {
 
  private:
   float weight_;
-  int mode_ = 0;
+  BuildMode mode_ = BUILD_RENDER;
 };

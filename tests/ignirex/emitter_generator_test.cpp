@@ -64,7 +64,7 @@ struct EmitterGeneratorTest : FireFixture {
   void build(TimeValue t = 0) {
     fire->Invalidate();
     fire->LoadFrameParams(t, 1);
-    fire->Prepare(0);
+    fire->Prepare(BUILD_RENDER);
   }
   /// The records that grew in pass 1 (those with a live interval).
   std::vector<const FlameRecord*> grown() const {

@@ -27,7 +27,7 @@ struct FireBuildTest : FireFixture {
     fire->adoptGenerator(g);
     return g;
   }
-  void build(TimeValue t, int mode = 0) {
+  void build(TimeValue t, BuildMode mode = BUILD_RENDER) {
     fire->LoadFrameParams(t, 1);
     fire->Prepare(mode);
   }
@@ -50,9 +50,9 @@ TEST_F(FireBuildTest, SameFrameBuildsOnceAndTheViewportModeBuildsAgain) {
   build(160);
   build(160);
   EXPECT_EQ(g->prepares, 1);
-  build(160, 1);
+  build(160, BUILD_VIEWPORT);
   EXPECT_EQ(g->prepares, 2);
-  EXPECT_EQ(fire->builtMode(), 1);
+  EXPECT_EQ(fire->builtMode(), BUILD_VIEWPORT);
 }
 
 // Rates are counts per frame before and after "...at time".
@@ -110,7 +110,7 @@ TEST_F(FireBuildTest, ViewportBuildKeepsEveryFourthSerial) {
   fire->SetPBValue(PB_AT_TIME, 0, 0);
   fire->SetPBValue(PB_SPAWN_RATE, 0, 0.0f);
   fire->SetPBValue(PB_KILL_RATE, 0, 0.0f);
-  build(0, 1);
+  build(0, BUILD_VIEWPORT);
   ASSERT_EQ(fire->flameRecordCount(), 25);
   for (int k = 0; k < 25; ++k) EXPECT_EQ(fire->flames()[k].serial, 4 * k);
 }
@@ -214,18 +214,24 @@ TEST(GizmoContainment, ByKind) {
   GizmoSample s;
   s.inverse = Matrix3();
   struct Case {
-    int kind;
+    GizmoKind kind;
     float d0, d1, d2;
     Point3 p;
     bool inside;
   };
   const Case cases[] = {
-      {1, 2, 0, 0, {1, 1, 1}, true},     {1, 2, 0, 0, {2, 1, 0}, false},
-      {4, 2, 0, 0, {0, 0, -0.5f}, false}, {4, 2, 0, 0, {0, 0, 0.5f}, true},
-      {2, 4, 2, 6, {2.9f, 1.9f, 1}, true}, {2, 4, 2, 6, {3.1f, 0, 1}, false},
-      {2, 4, -2, 6, {0, 0, -1.5f}, true}, {2, 4, -2, 6, {0, 0, 0.5f}, false},
-      {3, 1, 5, 0, {0.5f, 0.5f, 4}, true}, {3, 1, 5, 0, {0.8f, 0.8f, 4}, false},
-      {3, 1, -5, 0, {0, 0, -4}, true},    {0, 0, 0, 0, {1e6f, 0, 0}, true},
+      {GIZMO_SPHERE, 2, 0, 0, {1, 1, 1}, true},
+      {GIZMO_SPHERE, 2, 0, 0, {2, 1, 0}, false},
+      {GIZMO_HEMISPHERE, 2, 0, 0, {0, 0, -0.5f}, false},
+      {GIZMO_HEMISPHERE, 2, 0, 0, {0, 0, 0.5f}, true},
+      {GIZMO_BOX, 4, 2, 6, {2.9f, 1.9f, 1}, true},
+      {GIZMO_BOX, 4, 2, 6, {3.1f, 0, 1}, false},
+      {GIZMO_BOX, 4, -2, 6, {0, 0, -1.5f}, true},
+      {GIZMO_BOX, 4, -2, 6, {0, 0, 0.5f}, false},
+      {GIZMO_CYLINDER, 1, 5, 0, {0.5f, 0.5f, 4}, true},
+      {GIZMO_CYLINDER, 1, 5, 0, {0.8f, 0.8f, 4}, false},
+      {GIZMO_CYLINDER, 1, -5, 0, {0, 0, -4}, true},
+      {GIZMO_OTHER, 0, 0, 0, {1e6f, 0, 0}, true},
   };
   for (const Case& c : cases) {
     s.kind = c.kind;

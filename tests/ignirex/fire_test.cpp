@@ -100,16 +100,16 @@ TEST_F(FireTest, ParameterChangesInvalidateByTheirIds) {
   Fire* fire = addFire();
   fire->adoptGenerator(new TestGenerator(ip->CreateObjectNode(new Lump), fire));
   fire->LoadFrameParams(0, 1);
-  fire->Prepare(0);
+  fire->Prepare(BUILD_RENDER);
   ASSERT_EQ(fire->builtTime(), 0);
   fire->SetPBValue(PB_COLOR_SIZE, 0, 7.0f);
   EXPECT_EQ(fire->builtTime(), 0) << "the colour size is read while shading only";
-  EXPECT_FALSE(fire->NeedsRebuild(0, 0));
+  EXPECT_FALSE(fire->NeedsRebuild(BUILD_RENDER, 0));
   fire->SetPBValue(PB_SPAWN_RATE, 0, 1.0f);
   EXPECT_EQ(fire->builtTime(), 0);
-  EXPECT_EQ(fire->builtMode(), 1) << "forces the next build through the mode";
-  EXPECT_TRUE(fire->NeedsRebuild(0, 0));
-  fire->Prepare(0);
+  EXPECT_EQ(fire->builtMode(), BUILD_VIEWPORT) << "forces the next build through the mode";
+  EXPECT_TRUE(fire->NeedsRebuild(BUILD_RENDER, 0));
+  fire->Prepare(BUILD_RENDER);
   fire->SetPBValue(PB_LENGTH, 0, 30.0f);
   EXPECT_EQ(fire->builtTime(), FIRE_NEVER_BUILT);
 }

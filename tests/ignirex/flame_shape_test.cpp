@@ -109,7 +109,7 @@ TEST_F(FlameShapeTest, LinesKeepThePresentPointsOfLiveFlamesInTheNodesSpace) {
   ASSERT_NE(node, nullptr);
   node->SetNodeTM(0, TransMatrix(Point3(100, 0, 0)));
   fire->LoadFrameParams(0, 1);
-  fire->Prepare(1);
+  fire->Prepare(BUILD_VIEWPORT);
   ASSERT_GE(fire->flameRecordCount(), 4);
   FlameRecord* f = fire->flames();
   const float pattern[8] = {0, 0, 1, 0, 0, 0, 2, 0};
@@ -203,7 +203,7 @@ TEST_F(FlameShapeTest, RebuildFillsFromAViewportBuildAndRedrawsAsAsked) {
     SCOPED_TRACE(c.redraw);
     const int views = ip->RedrawViewsCount(), complete = ip->CompleteRedrawCount();
     fire->rebuildShapeNode(true, 160, c.redraw);
-    EXPECT_EQ(fire->builtMode(), 1);
+    EXPECT_EQ(fire->builtMode(), BUILD_VIEWPORT);
     EXPECT_EQ(fire->builtTime(), 160);
     EXPECT_EQ(shapeOf()->shape.numLines(), fire->flameRecordCount());
     EXPECT_EQ(ip->RedrawViewsCount() - views, c.views);
@@ -248,10 +248,10 @@ TEST_F(FlameShapeTest, AnAutomaticFireRefillsOnEvaluationButNotWhileBusyOrRender
   Interval any = FOREVER;
   fire->Update(800, any);
   const int rendered = g->prepares;
-  EXPECT_EQ(fire->builtMode(), 0);
+  EXPECT_EQ(fire->builtMode(), BUILD_RENDER);
   node->EvalWorldState(800);
   EXPECT_EQ(g->prepares, rendered);
-  EXPECT_EQ(fire->builtMode(), 0) << "the render's build is still there";
+  EXPECT_EQ(fire->builtMode(), BUILD_RENDER) << "the render's build is still there";
   fire->RenderEnd(800);
 }
 
@@ -321,7 +321,7 @@ TEST_F(FlameShapeTest, AWindOnTheShapeNodeBendsTheFlamesAndOnTheEmitterItDoesNot
   auto tips = [&] {
     fire->Invalidate();
     fire->LoadFrameParams(0, 1);
-    fire->Prepare(0);
+    fire->Prepare(BUILD_RENDER);
     std::vector<Point3> out;
     for (int k = 0; k < fire->flameRecordCount(); ++k) {
       const FlameRecord& r = fire->flames()[k];

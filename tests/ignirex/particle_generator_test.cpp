@@ -89,7 +89,7 @@ struct ParticleGeneratorTest : FireFixture {
   void buildAt(double frame) {
     const TimeValue t = TimeValue(std::lround(frame * tpf));
     fire->LoadFrameParams(t, 1);
-    fire->Prepare(0);
+    fire->Prepare(BUILD_RENDER);
   }
   void buildFrames(int first, int last) {
     for (int f = first; f <= last; ++f) buildAt(f);
@@ -278,7 +278,7 @@ TEST_F(ParticleGeneratorTest, AViewportBuildTellsTheSystemThatARenderBeginsAndEn
   EXPECT_EQ(p->renderBegins, 0) << "a render build";
   fire->Invalidate();
   fire->LoadFrameParams(0, 1);
-  fire->Prepare(1);
+  fire->Prepare(BUILD_VIEWPORT);
   EXPECT_EQ(p->renderBegins, 1);
   EXPECT_EQ(p->renderEnds, 1);
 }

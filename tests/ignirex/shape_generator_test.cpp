@@ -28,7 +28,7 @@ struct ShapeGeneratorTest : HelperScene {
     if (node) *node = n;
     return gen;
   }
-  void build(int mode, TimeValue t = 0) {
+  void build(BuildMode mode, TimeValue t = 0) {
     fire->Invalidate();
     fire->LoadFrameParams(t, 1);
     fire->Prepare(mode);
@@ -48,7 +48,7 @@ TEST_F(ShapeGeneratorTest, TheFactoryMakesOneForAGeneratorHelper) {
 TEST_F(ShapeGeneratorTest, EveryHelperFlameBecomesAFireFlameInWorldSpace) {
   INode* node = nullptr;
   IgnirexGen* gen = pickedHelper(&node);
-  build(0);
+  build(BUILD_RENDER);
   ASSERT_EQ(fire->flameRecordCount(), 10);
   const Matrix3 tm = node->GetNodeTM(0);
   for (int k = 0; k < 10; ++k) {
@@ -68,7 +68,7 @@ TEST_F(ShapeGeneratorTest, EveryHelperFlameBecomesAFireFlameInWorldSpace) {
 TEST_F(ShapeGeneratorTest, AViewportBuildAtHalfShowsTheFirstFlamesWithEverySecondSerial) {
   IgnirexGen* gen = pickedHelper();
   fire->SetPBValue(PB_PERCENT_OF_FLAMES_IN_VIEWPORTS, 0, 50);
-  build(1);
+  build(BUILD_VIEWPORT);
   ASSERT_EQ(fire->flameRecordCount(), 5);
   for (int k = 0; k < 5; ++k) {
     EXPECT_EQ(fire->flames()[k].serial, 2 * k);
@@ -90,7 +90,7 @@ TEST_F(ShapeGeneratorTest, AMovingSplineLeavesItsFlamesTrailing) {
   const int F = 1000;
   fire->SetPBValue(PB_FOLLOW_MOVEMENT, 0, F);
   const TimeValue t = 24000;
-  build(0, t);
+  build(BUILD_RENDER, t);
   ASSERT_EQ(fire->flameRecordCount(), 10);
   const Matrix3 tm = node->GetNodeTM(t);
   for (int k = 0; k < 10; ++k) {
@@ -110,7 +110,7 @@ TEST_F(ShapeGeneratorTest, DistortionGrowsFromTheBaseToTheTip) {
   gen->SetPBValue(GEN_NUMBER_OF_SEGMENTS, 0, 20);
   fire->SetPBValue(PB_DISTORTION_SIZE, 0, 5.0f);
   fire->SetPBValue(PB_DISTORTION_STRENGTH, 0, 8.0f);
-  build(0);
+  build(BUILD_RENDER);
   const Matrix3 tm = node->GetNodeTM(0);
   float first = 0, last = 0;
   for (int k = 0; k < fire->flameRecordCount(); ++k) {
@@ -128,6 +128,6 @@ TEST_F(ShapeGeneratorTest, AHelperWithoutASplineGivesNoFlames) {
   helper(nullptr, &node);
   std::string why;
   ASSERT_TRUE(fire->PickNode("emitters", node, why)) << why;
-  build(0);
+  build(BUILD_RENDER);
   EXPECT_EQ(fire->flameRecordCount(), 0);
 }

@@ -19,7 +19,9 @@ using EncodeImageFunction = void (*)(const Bitmap& bm, ExrLayers* exr, const std
                                      const std::string& path, ImageFormat format);
 
 /// The encoder, its shared object opened on the first call (later calls wait
-/// for that one). Throws OutputError when it cannot be opened.
+/// for that one): from lib/ beside the executable's folder, else from the
+/// library path. Throws OutputError naming the library and the loader's
+/// reason when it cannot be opened.
 EncodeImageFunction ImageEncoder();
 
 /// Starts opening the encoder on a thread of its own, so that a command that

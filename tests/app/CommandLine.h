@@ -13,10 +13,10 @@ struct CommandResult {
   std::string err;    ///< what it wrote to stderr
 };
 
-/// Runs `<prefix> ignirex <args>` through /bin/sh with stdout discarded;
-/// `prefix` may set limits first ("ulimit -f 8;").
-inline CommandResult RunIgnirex(const std::string& args, const std::string& prefix = "") {
-  const std::string line = prefix + " exec " + IgnirexCommand() + " " + args + " 2>&1 >/dev/null";
+/// Runs `<prefix> <command> <args>` through /bin/sh with stdout discarded;
+/// `prefix` may set limits or variables first ("ulimit -f 8;").
+inline CommandResult RunCommand(const std::string& command, const std::string& args, const std::string& prefix = "") {
+  const std::string line = prefix + " exec " + command + " " + args + " 2>&1 >/dev/null";
   CommandResult result;
   std::FILE* pipe = popen(line.c_str(), "r");
   if (!pipe) return result;
@@ -25,4 +25,9 @@ inline CommandResult RunIgnirex(const std::string& args, const std::string& pref
   const int status = pclose(pipe);
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   return result;
+}
+
+/// Runs `<prefix> ignirex <args>` as RunCommand does.
+inline CommandResult RunIgnirex(const std::string& args, const std::string& prefix = "") {
+  return RunCommand(IgnirexCommand(), args, prefix);
 }

@@ -214,7 +214,7 @@ int runSave(const Options& o) {
   const bool atFrame = useFrame(o);
   // As the presets dialog saves: the name's whole section is replaced.
   if (!IniDeleteSection(name, file) || !fire.presets->savePreset(name.c_str(), file.c_str(), atFrame, mask))
-    throw PresetError(fmt::format("cannot write the preset '{}' to {}", name, file));
+    throw PresetError(fmt::format("cannot write {}: {}; the preset '{}' is not saved", file, IniWriteError(), name));
   fmt::print("saved preset '{}' of '{}' to {}: {} ({} values{})\n", name, fire.name, file,
              blockList(mask), IniGetSection(name, file).size(),
              atFrame ? fmt::format(", at frame {}", o.frame) : "");
@@ -272,7 +272,8 @@ int runRemove(const Options& o) {
   ModuleFire module;
   const std::string file = fileOrDefault(o, module.operator->());
   const std::string name = presetIn(module.operator->(), file, trimmed(o.name));
-  if (!IniDeleteSection(name, file)) throw PresetError(fmt::format("cannot write {}", file));
+  if (!IniDeleteSection(name, file))
+    throw PresetError(fmt::format("cannot write {}: {}; the preset '{}' is not removed", file, IniWriteError(), name));
   fmt::print("removed preset '{}' from {}\n", name, file);
   return 0;
 }
@@ -292,10 +293,9 @@ int runImport(const Options& o) {
              file, report.copied.empty() ? "" : ": " + joined(report.copied));
   if (!report.skipped.empty())
     fmt::print("  kept the existing {} (--overwrite replaces them)\n", joined(report.skipped));
-  if (!report.failed.empty()) {
-    fmt::print(stderr, "ignirex preset: could not copy {}\n", joined(report.failed));
-    return 1;
-  }
+  for (size_t i = 0; i < report.failed.size(); ++i)
+    fmt::print(stderr, "ignirex preset: could not copy '{}': {}\n", report.failed[i], report.reasons[i]);
+  if (!report.failed.empty()) return 1;
   return 0;
 }
 

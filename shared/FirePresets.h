@@ -59,6 +59,7 @@ struct PresetImportReport {
   std::vector<std::string> copied;
   std::vector<std::string> skipped;  ///< existing names the user chose to keep
   std::vector<std::string> failed;   ///< missing in the source, or not written
+  std::vector<std::string> reasons;  ///< why each of `failed` failed, in its order
 };
 
 class IFirePresets {

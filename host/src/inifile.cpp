@@ -1,16 +1,28 @@
 #include "host/inifile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <mutex>
 #include <optional>
+
+#include "host/checked_file.h"
+#include "host/memory_budget.h"
 
 namespace {
 // Read-modify-write of one file must not interleave with another thread's.
 std::mutex fileLock;
+// Why this thread's last writing call failed (IniWriteError).
+thread_local std::string writeError;
+
+bool Refuse(std::string reason) {
+  writeError = std::move(reason);
+  return false;
+}
 
 struct IniText {
   std::vector<std::string> lines;  // without line ends
@@ -31,44 +43,73 @@ bool SameText(const std::string& a, const std::string& b) {
   return true;
 }
 
-/// False when the file cannot be opened (a missing file reads as empty).
-bool Read(const std::string& file, IniText& text) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::string line;
+/// False when the file cannot be read; `error` then says why ("Permission
+/// denied", "it is not a regular file"), and stays empty when there is no
+/// file (which reads as empty).
+bool Read(const std::string& file, IniText& text, std::string* error = nullptr) {
+  std::FILE* in = std::fopen(file.c_str(), "rb");
+  if (!in) {
+    if (error && errno != ENOENT) *error = std::strerror(errno);
+    return false;
+  }
+  // A device or a pipe may never end; a huge file is asked of the budget
+  // (its bytes and its lines).
+  struct stat st {};
+  std::string refusal;
+  if (::fstat(::fileno(in), &st) != 0) refusal = std::strerror(errno);
+  else if (!S_ISREG(st.st_mode)) refusal = "it is not a regular file";
+  else if (!GetMemoryBudget()->Admit(SaturatingMul(uint64_t(st.st_size), 3), "the settings file " + file))
+    refusal = "it is too large for the memory budget (" + FormatByteSize(uint64_t(st.st_size)) + ")";
+  if (!refusal.empty()) {
+    std::fclose(in);
+    if (error) *error = refusal;
+    return false;
+  }
+  std::string bytes;
+  char buffer[8192];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) bytes.append(buffer, n);
+  const bool failed = std::ferror(in) != 0;
+  const int readErrno = errno;
+  std::fclose(in);
+  if (failed) {
+    if (error) *error = std::string("reading it failed (") + std::strerror(readErrno) + ")";
+    return false;
+  }
+  // An editor's byte-order mark would otherwise hide the first header.
+  size_t at = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   bool first = true;
-  while (std::getline(in, line)) {
-    bool cr = !line.empty() && line.back() == '\r';
+  while (at < bytes.size()) {
+    size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(at, end - at);
+    const bool cr = !line.empty() && line.back() == '\r';
     if (cr) line.pop_back();
-    if (first) {
-      text.crlf = cr;
-      // An editor's byte-order mark would otherwise hide the first header.
-      if (line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
-    }
+    if (first) text.crlf = cr;
     first = false;
-    text.lines.push_back(line);
+    text.lines.push_back(std::move(line));
+    at = end + 1;
   }
   return true;
 }
 
-/// Writes a temporary file beside the target, flushes it to the disk and
-/// renames it over the target, so neither a failed write nor a crash leaves
-/// a half-written file.
+/// Reads `file` before it is rewritten: false (with the reason kept) when it
+/// exists but cannot be read, so that a rewrite never drops its other lines.
+bool ReadForRewrite(const std::string& file, IniText& text) {
+  std::string error;
+  if (Read(file, text, &error) || error.empty()) return true;
+  return Refuse(error);
+}
+
+/// Writes the text whole (host/checked_file.h): a temporary file beside the
+/// target, flushed to the disk and renamed over it, so neither a failed write
+/// nor a crash leaves a half-written file. False with the system's reason.
 bool Write(const std::string& file, const IniText& text) {
-  std::string tmp = file + ".tmp" + std::to_string(::getpid());
-  std::FILE* out = std::fopen(tmp.c_str(), "wb");
-  if (!out) return false;
   const char* end = text.crlf ? "\r\n" : "\n";
-  bool ok = true;
-  for (const std::string& l : text.lines)
-    ok = ok && std::fputs(l.c_str(), out) >= 0 && std::fputs(end, out) >= 0;
-  ok = ok && std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
-  ok = std::fclose(out) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), file.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+  std::string bytes;
+  for (const std::string& l : text.lines) bytes += l + end;
+  const std::string tmp = file + ".tmp" + std::to_string(::getpid());
+  std::string error = WriteWholeFile(file, tmp, bytes.data(), bytes.size());
+  return error.empty() || Refuse(std::move(error));
 }
 
 /// The name of a "[name]" header line.
@@ -137,6 +178,9 @@ void AppendHeader(IniText& text, const std::string& name) {
   text.lines.push_back("[" + name + "]");
 }
 
+constexpr const char* kBadSection = "a section name cannot hold ']' or a line break";
+constexpr const char* kBadEntry = "a key must not be empty nor hold '=' or a line break, nor start with ';', '#' or '['";
+
 bool SectionNameReadsBack(const std::string& s) {
   return s.find(']') == std::string::npos && !HasLineBreak(s);
 }
@@ -149,10 +193,11 @@ bool EntryReadsBack(const std::string& k, const std::string& v) {
 bool WriteString(const std::string& section, const std::string& key, const std::string& value,
                  const std::string& file) {
   std::string s = Trim(section), k = Trim(key), v = Trim(value);
-  if (!SectionNameReadsBack(s) || !EntryReadsBack(k, v)) return false;
+  if (!SectionNameReadsBack(s)) return Refuse(kBadSection);
+  if (!EntryReadsBack(k, v)) return Refuse(kBadEntry);
   std::lock_guard<std::mutex> lock(fileLock);
   IniText text;
-  Read(file, text);
+  if (!ReadForRewrite(file, text)) return false;
   size_t begin, end;
   FindSection(text, s, begin, end);
   std::string line = k + "=" + v;
@@ -174,7 +219,8 @@ bool WriteString(const std::string& section, const std::string& key, const std::
 bool DeleteKey(const std::string& section, const std::string& key, const std::string& file) {
   std::lock_guard<std::mutex> lock(fileLock);
   IniText text;
-  if (!Read(file, text)) return true;
+  std::string error;
+  if (!Read(file, text, &error)) return error.empty() || Refuse(error);
   size_t begin, end;
   FindSection(text, Trim(section), begin, end);
   if (begin == text.lines.size()) return true;
@@ -187,7 +233,8 @@ bool DeleteKey(const std::string& section, const std::string& key, const std::st
 bool DeleteSection(const std::string& section, const std::string& file) {
   std::lock_guard<std::mutex> lock(fileLock);
   IniText text;
-  if (!Read(file, text)) return true;
+  std::string error;
+  if (!Read(file, text, &error)) return error.empty() || Refuse(error);
   bool found = false;
   for (;;) {  // every section of that name, so none is left to read
     size_t begin, end;
@@ -216,16 +263,16 @@ IniEntries GetSection(const std::string& section, const std::string& file) {
 bool WriteSection(const std::string& section, const IniEntries& entries,
                   const std::string& file) {
   std::string s = Trim(section);
-  if (!SectionNameReadsBack(s)) return false;
+  if (!SectionNameReadsBack(s)) return Refuse(kBadSection);
   std::vector<std::string> lines;
   for (const auto& [key, value] : entries) {
     std::string k = Trim(key), v = Trim(value);
-    if (!EntryReadsBack(k, v)) return false;
+    if (!EntryReadsBack(k, v)) return Refuse(kBadEntry);
     lines.push_back(k + "=" + v);
   }
   std::lock_guard<std::mutex> lock(fileLock);
   IniText text;
-  Read(file, text);
+  if (!ReadForRewrite(file, text)) return false;
   size_t begin, end;
   FindSection(text, s, begin, end);
   if (begin == text.lines.size()) {
@@ -268,26 +315,29 @@ std::string IniGetString(const std::string& section, const std::string& key,
 
 bool IniWriteString(const std::string& section, const std::string& key, const std::string& value,
                     const std::string& file) {
+  writeError.clear();
   try {
     return WriteString(section, key, value, file);
   } catch (...) {
-    return false;
+    return Refuse("out of memory");
   }
 }
 
 bool IniDeleteKey(const std::string& section, const std::string& key, const std::string& file) {
+  writeError.clear();
   try {
     return DeleteKey(section, key, file);
   } catch (...) {
-    return false;
+    return Refuse("out of memory");
   }
 }
 
 bool IniDeleteSection(const std::string& section, const std::string& file) {
+  writeError.clear();
   try {
     return DeleteSection(section, file);
   } catch (...) {
-    return false;
+    return Refuse("out of memory");
   }
 }
 
@@ -309,9 +359,12 @@ IniEntries IniGetSection(const std::string& section, const std::string& file) {
 
 bool IniWriteSection(const std::string& section, const IniEntries& entries,
                      const std::string& file) {
+  writeError.clear();
   try {
     return WriteSection(section, entries, file);
   } catch (...) {
-    return false;
+    return Refuse("out of memory");
   }
 }
+
+std::string IniWriteError() { return writeError; }

@@ -67,6 +67,7 @@ PresetImportReport importPresets(const std::string& source, const std::string& t
     IniEntries entries = IniGetSection(name, source);
     if (entries.empty()) {
       report.failed.push_back(name);
+      report.reasons.push_back("it holds no values in " + source);
       continue;
     }
     if (!overwrite && presetExists(name, target) &&
@@ -75,7 +76,12 @@ PresetImportReport importPresets(const std::string& source, const std::string& t
       report.skipped.push_back(name);
       continue;
     }
-    (IniWriteSection(name, entries, target) ? report.copied : report.failed).push_back(name);
+    if (IniWriteSection(name, entries, target)) {
+      report.copied.push_back(name);
+    } else {
+      report.failed.push_back(name);
+      report.reasons.push_back("cannot write " + target + ": " + IniWriteError());
+    }
   }
   return report;
 }

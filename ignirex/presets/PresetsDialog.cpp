@@ -94,7 +94,8 @@ void save(HWND hwnd) {
             state.fire->savePreset(name.c_str(), state.file.c_str(),
                                    checked(hwnd, IDC_PRESET_AT_CURRENT_TIME), blockMask(hwnd));
   if (!ok) {
-    std::string text = "The preset '" + name + "' could not be written to " + state.file + ".";
+    std::string text = "The preset '" + name + "' could not be written to " + state.file + ": " +
+                       IniWriteError() + ".";
     MessageBox(hwnd, text.c_str(), ERROR_CAPTION, MB_OK | MB_ICONERROR);
     return;
   }
@@ -125,7 +126,8 @@ void remove(HWND hwnd) {
   std::string name = presetName(hwnd);
   if (name.empty()) return;
   if (!IniDeleteSection(name, state.file)) {
-    std::string text = "The preset '" + name + "' could not be removed from " + state.file + ".";
+    std::string text = "The preset '" + name + "' could not be removed from " + state.file + ": " +
+                       IniWriteError() + ".";
     MessageBox(hwnd, text.c_str(), ERROR_CAPTION, MB_OK | MB_ICONERROR);
   }
   refill(hwnd);
@@ -144,8 +146,8 @@ void setFile(HWND hwnd) {
   if (!chooseFile(hwnd, "Select a default preset file", state.file, file)) return;
   state.file = file;
   if (!setPresetFileLocation(file)) {
-    std::string text = "The choice of preset file could not be kept in " + presetSettingsFile() +
-                       "; it holds for this dialog only.";
+    std::string text = "The choice of preset file could not be kept in " + presetSettingsFile() + " (" +
+                       IniWriteError() + "); it holds for this dialog only.";
     MessageBox(hwnd, text.c_str(), ERROR_CAPTION, MB_OK | MB_ICONERROR);
   }
   refill(hwnd);
@@ -169,8 +171,11 @@ void importSelected(HWND hwnd, const ImportRequest& request) {
   PresetImportReport report = importPresets(request.source, request.target, names,
                                             checked(hwnd, IDC_IMPORT_OVERWRITE), hwnd);
   if (!report.failed.empty()) {
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < report.failed.size(); ++i)
+      lines.push_back(report.failed[i] + " (" + report.reasons[i] + ")");
     std::string text = "These presets could not be copied from " + request.source + " to " +
-                       request.target + ":" + joinLines(report.failed);
+                       request.target + ":" + joinLines(lines);
     MessageBox(hwnd, text.c_str(), ERROR_CAPTION, MB_OK | MB_ICONERROR);
   }
 }

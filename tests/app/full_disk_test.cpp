@@ -25,6 +25,7 @@ TEST(FullDisk, EveryWrittenFileFailsWithItsPathAndReasonAndLeavesNothing) {
   const std::string scene = (dir / "plane.json").string();
   std::ofstream(scene) << kPlaneScene;
   const std::string fire = std::string(IGNIREX_TEST_DIR) + "/app/fixtures/fire.json";
+  const std::string presets = std::string(IGNIREX_SOURCE_DIR) + "/examples/presets/Ignirex.cfg";
   const fs::path out = dir / "out";
   struct Case {
     std::string args, file;
@@ -33,6 +34,8 @@ TEST(FullDisk, EveryWrittenFileFailsWithItsPathAndReasonAndLeavesNothing) {
       {"render -q " + scene + " -o", "a.exr"},   {"render -q " + scene + " -o", "a.tif"},
       {"flames " + fire + " --frame 12 -o", "f.json"}, {"flames " + fire + " --frame 12 --obj", "f.obj"},
       {"save " + fire + " -o", "f.irs"},
+      {"preset save " + fire + " Mine --file", "p.cfg"},
+      {"preset import " + presets + " --file", "p.cfg"},
   };
   for (const Case& c : cases) {
     const std::string path = (out / c.file).string();

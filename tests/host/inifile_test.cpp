@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -102,6 +103,41 @@ TEST_F(IniFileTest, RefusesWhatWouldNotReadBack) {
   EXPECT_FALSE(IniWriteString("Camp]fire", "k", "1", path));
   EXPECT_EQ(ReadAll(path), before);
   EXPECT_FALSE(IniWriteString("A", "k", "v", ::testing::TempDir() + "no/such/dir/x.ini"));
+}
+
+// A write that fails says why, and a file that exists but cannot be read is
+// not replaced by one holding only the new lines.
+TEST_F(IniFileTest, AFailedWriteSaysWhyAndKeepsTheFile) {
+  const std::string folder = path + ".d";
+  std::filesystem::create_directory(folder);
+  const std::string missing = ::testing::TempDir() + "no/such/dir/x.ini";
+  struct Case {
+    const char* name;
+    bool (*write)(const std::string& file);
+    std::string file, reason;
+  } cases[] = {
+      {"missing folder", [](const std::string& f) { return IniWriteString("A", "k", "v", f); }, missing,
+       "No such file or directory"},
+      {"a folder", [](const std::string& f) { return IniWriteSection("A", {{"k", "v"}}, f); }, folder,
+       "it is not a regular file"},
+      {"a device", [](const std::string& f) { return IniWriteString("A", "k", "v", f); }, "/dev/zero",
+       "it is not a regular file"},
+      {"delete in a folder", [](const std::string& f) { return IniDeleteSection("A", f); }, folder,
+       "it is not a regular file"},
+      {"bad key", [](const std::string& f) { return IniWriteString("A", "a=b", "v", f); }, path,
+       "a key must not be empty nor hold '='"},
+      {"bad section", [](const std::string& f) { return IniWriteSection("A]", {}, f); }, path,
+       "a section name cannot hold ']'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(IniWriteString("Before", "k", "v", path));
+    EXPECT_EQ(IniWriteError(), "") << "a success leaves no reason";
+    EXPECT_FALSE(c.write(c.file));
+    EXPECT_NE(IniWriteError().find(c.reason), std::string::npos) << IniWriteError();
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  std::filesystem::remove(folder);
 }
 
 TEST_F(IniFileTest, DeletesAndListsSections) {

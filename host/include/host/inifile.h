@@ -44,3 +44,9 @@ IniEntries IniGetSection(const std::string& section, const std::string& file);
 /// entry would not read back (see IniWriteString).
 bool IniWriteSection(const std::string& section, const IniEntries& entries,
                      const std::string& file);
+
+/// Why the last of IniWriteString, IniDeleteKey, IniDeleteSection and
+/// IniWriteSection called on this thread returned false: the system's reason
+/// ("No space left on device"), that the file exists but cannot be read
+/// (it is then left alone), or what would not read back. Empty after a success.
+std::string IniWriteError();

@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 
+#include "CommandInterrupt.h"
 #include "Commands.h"
 #include "TerminalMessageBox.h"
 #include "TerminalUI.h"
@@ -23,6 +24,9 @@ int main(int argc, char** argv) {
   for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) addMaxMemoryOption(*command);
   installTerminalUI();
   installTerminalMessageBoxes();
+  // Above the terminal's Ctrl-C (which would skip a fire's build and let a
+  // command write what was built so far): every command stops instead.
+  InstallCommandInterrupts();
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

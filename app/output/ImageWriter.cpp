@@ -57,6 +57,7 @@ void CheckOutputPath(const std::string& path) {
     throw OutputError("cannot write " + path + ": " + refusal);
   // A probe file under the temporary name: the folder must take new files.
   std::string probe = TemporaryPathFor(path);
+  const PendingTemporaryFile pending(probe);
   int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) throw OutputError("cannot write " + path + ": " + std::generic_category().message(errno));
   ::close(fd);
@@ -78,14 +79,14 @@ void WriteImage(const Bitmap& bm, const std::string& path, const ImageWriteOptio
   if (std::string refusal = NotAFileToReplace(path); !refusal.empty())
     throw OutputError("cannot write " + path + ": " + refusal);
   std::string temp = TemporaryPathFor(path);
+  PendingTemporaryFile pending(temp);
   try {
     // The layers are named and filled here; the encoder only stores them.
     ExrLayers layers;
     if (format == ImageFormat::Exr) layers = MakeExrLayers(bm, options.extras, options.aov, options.half);
     encode(bm, format == ImageFormat::Exr ? &layers : nullptr, temp, path, format);
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) throw OutputError("cannot write " + path + ": " + ec.message());
+    const std::string error = pending.RenameTo(path);
+    if (!error.empty()) throw OutputError("cannot write " + path + ": " + error);
   } catch (...) {
     std::error_code ec;
     fs::remove(temp, ec);

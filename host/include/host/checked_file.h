@@ -42,8 +42,36 @@ class CheckedFile {
 /// there, or a regular file); else why not (a folder, a device, a pipe).
 std::string NotAFileToReplace(const std::string& path);
 
+/// A temporary file being written, known to RemovePendingTemporaryFiles for
+/// as long as this lives, so a signal that ends the program midway leaves no
+/// temporary behind. Create it before the file; finish with RenameTo, or
+/// remove the file before destroying this. Up to 16 are known at a time
+/// (more are written, but not known); paths past the system's limit are not.
+class PendingTemporaryFile {
+ public:
+  explicit PendingTemporaryFile(const std::string& path);
+  ~PendingTemporaryFile();
+  PendingTemporaryFile(const PendingTemporaryFile&) = delete;
+  PendingTemporaryFile& operator=(const PendingTemporaryFile&) = delete;
+
+  /// Renames the file over `target`: empty on success, else the reason. Once
+  /// RemovePendingTemporaryFiles has taken the file, the program is ending:
+  /// this then waits for the end instead of reporting a failure of its own.
+  std::string RenameTo(const std::string& target);
+
+ private:
+  std::string path_;
+  int slot_ = -1;
+};
+
+/// Removes every temporary file being written (PendingTemporaryFile); one
+/// being renamed is let finish. Safe in a signal handler, on any thread; the
+/// program is to end right after.
+void RemovePendingTemporaryFiles() noexcept;
+
 /// Writes `size` bytes as `path`, whole: to `temp` (created new), flushed to
 /// the disk, then renamed over `path`. Empty on success, else the reason;
 /// on failure `temp` is removed and `path` left as it was. A `path` that is
-/// not a regular file is refused (see NotAFileToReplace).
+/// not a regular file is refused (see NotAFileToReplace). `temp` is a
+/// PendingTemporaryFile meanwhile.
 std::string WriteWholeFile(const std::string& path, const std::string& temp, const void* data, size_t size);

@@ -143,7 +143,7 @@ void Fire::SetReference(int i, RefTargetHandle target) {
     if (colorField_) colorField_->setOwner(this);
   } else if (i == FIRE_REF_VECTOR_NODE) {
     vectorNode_ = node;
-  } else if (i >= 12 && target) {
+  } else if (i >= FIRE_REF_FIRST_UNUSED && target) {
     Object* base = baseObjectOf(node);
     type = base && IsGizmoClass(base->ClassID()) ? FIRE_TYPE_GIZMO : FIRE_TYPE_EMITTER;
   }
@@ -179,15 +179,16 @@ void Fire::SetReference(int i, RefTargetHandle target) {
   } else if (type == FIRE_TYPE_DEFLECTOR && node) {
     deflectors_.push_back({node, nullptr});
   }
-  if (panel_ && (type == 1 || type == 2 || type == 3 || type == 15 || type == 16)) {
+  if (panel_ && (type == FIRE_TYPE_EMITTER || type == FIRE_TYPE_GIZMO || type == FIRE_REF_TEXMAP ||
+                 type == FIRE_REF_VECTOR_NODE || type == FIRE_TYPE_DEFLECTOR)) {
     panel_->refreshNodeLists();
-    if (type == 15) panel_->updateVectorStatus();
-    if (type == 1) panel_->refreshEnables();
+    if (type == FIRE_REF_VECTOR_NODE) panel_->updateVectorStatus();
+    if (type == FIRE_TYPE_EMITTER) panel_->refreshEnables();
   }
 }
 
-void Fire::automaticRebuild(int redraw) {
-  if (params_.updateType == 1 && busyCount_ == 0)
+void Fire::automaticRebuild(ShapeRedraw redraw) {
+  if (params_.updateType == UPDATE_AUTOMATIC && busyCount_ == 0)
     rebuildShapeNode(true, GetCOREInterface()->GetTime(), redraw);
 }
 
@@ -212,7 +213,7 @@ RefResult Fire::NotifyRefChanged(const Interval&, RefTargetHandle target, PartID
         if (i >= 0) {
           bool listed = isListedNode(target);
           SetReference(i, nullptr);
-          if (listed) automaticRebuild(2);
+          if (listed) automaticRebuild(SHAPE_REDRAW_COMPLETE);
         }
       }
       break;
@@ -221,11 +222,11 @@ RefResult Fire::NotifyRefChanged(const Interval&, RefTargetHandle target, PartID
       if (target == static_cast<RefTargetHandle>(shapeNode_)) break;
       if (target == texmap_) {
         builtTime_ = FIRE_NEVER_BUILT;
-        automaticRebuild(0);
+        automaticRebuild(SHAPE_REDRAW_NONE);
       } else if (target == static_cast<RefTargetHandle>(vectorNode_)) {
         if (!(ip->GetHostState() & STATE_INTERACTIVE)) {
           builtTime_ = FIRE_NEVER_BUILT;
-          automaticRebuild(0);
+          automaticRebuild(SHAPE_REDRAW_NONE);
         }
       } else if (target == static_cast<RefTargetHandle>(colorField_)) {
         if (panel_) panel_->refreshPreview();
@@ -237,7 +238,7 @@ RefResult Fire::NotifyRefChanged(const Interval&, RefTargetHandle target, PartID
             changeStamp_ = now;  // the echo of a rebuild of our own
           } else {
             builtTime_ = FIRE_NEVER_BUILT;
-            automaticRebuild(0);
+            automaticRebuild(SHAPE_REDRAW_NONE);
           }
         }
       } else if (auto* block = dynamic_cast<IParamBlock*>(target);
@@ -269,7 +270,7 @@ RefResult Fire::NotifyRefChanged(const Interval&, RefTargetHandle target, PartID
     case REFMSG_NODE_WSCACHE_UPDATE:
       if (isListedNode(target)) {
         builtTime_ = FIRE_NEVER_BUILT;
-        automaticRebuild(2);
+        automaticRebuild(SHAPE_REDRAW_COMPLETE);
       }
       break;
     default:
@@ -286,18 +287,17 @@ void Fire::parameterChanged(IParamBlock* block) {
   } else if (in(258, 261) || in(512, 517) || in(519, 523) || in(768, 774) || in(779, 782) ||
              id == 1040 || id == 1041 || in(1280, 1283)) {
     builtTime_ = FIRE_NEVER_BUILT;
-    automaticRebuild(2);
+    automaticRebuild(SHAPE_REDRAW_COMPLETE);
   } else if (id == PB_UPDATE_TYPE) {
     Interval valid = FOREVER;
     GetPBValue(PB_UPDATE_TYPE, 0, params_.updateType, valid);
     builtTime_ = FIRE_NEVER_BUILT;
-    if (params_.updateType == 1 && busyCount_ == 0)
-      rebuildShapeNode(true, GetCOREInterface()->GetTime(), 2);
+    automaticRebuild(SHAPE_REDRAW_COMPLETE);
   } else if (id == 1038 || id == 1039) {
     if (params_.attractionStrength == 0 && params_.clipAgainstEmitter == 0 &&
         params_.closeToEmitter == 0) {
       builtTime_ = FIRE_NEVER_BUILT;
-      automaticRebuild(2);
+      automaticRebuild(SHAPE_REDRAW_COMPLETE);
     }
   } else if (id == PB_SUB_ADD_COLOR) {
     Interval valid = FOREVER;

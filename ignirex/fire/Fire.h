@@ -41,12 +41,20 @@ enum FireRef : int {
   FIRE_REF_SHAPE_NODE = 4,
   FIRE_REF_FIRST_BLOCK = 5,
   FIRE_REF_COLOR_FIELD = 11,
+  FIRE_REF_FIRST_UNUSED = 12,  ///< 12 to 14 unused: a target set there is classified as in the list
   FIRE_REF_VECTOR_NODE = 15,
   FIRE_FIXED_SLOTS = 16,
 };
 
 // Types of the reference list's entries beyond the fixed slots.
 enum FireRefType : int { FIRE_TYPE_EMITTER = 1, FIRE_TYPE_GIZMO = 2, FIRE_TYPE_DEFLECTOR = 16 };
+
+/// What a refill of the flame shape node redraws.
+enum ShapeRedraw : int {
+  SHAPE_REDRAW_NONE = 0,
+  SHAPE_REDRAW_VIEWS = 1,     ///< the views at once, then a complete redraw
+  SHAPE_REDRAW_COMPLETE = 2,  ///< a complete redraw
+};
 
 /// Chunk of the Fire's reference list.
 constexpr uint16_t FIRE_REFLIST_CHUNK = 0x9193;
@@ -223,9 +231,8 @@ class Fire : public Atmospheric,
   SegmentHits* findHits(ShadeContext& sc, const Point3& p0, const Point3& p1, bool isBG);
 
   /// Refills the flame shape node from a viewport build at t (reset forgets
-  /// the last build first); `redraw` 1 redraws the views and then all of
-  /// them, 2 all of them.
-  void rebuildShapeNode(bool reset, TimeValue t, int redraw);
+  /// the last build first).
+  void rebuildShapeNode(bool reset, TimeValue t, ShapeRedraw redraw);
   /// Makes the flame shape node (reference 4) unless it exists: a flame
   /// shape on a node named from "IgnirexShapeNode", orange, locked, and the
   /// child of the emitter when there is exactly one.
@@ -236,7 +243,7 @@ class Fire : public Atmospheric,
   // IFireShapeNode
   INode* makeShapeNode() override;
   INode* currentShapeNode() override { return shapeNode_; }
-  void refillShapeNode(TimeValue t) override { rebuildShapeNode(false, t, 0); }
+  void refillShapeNode(TimeValue t) override { rebuildShapeNode(false, t, SHAPE_REDRAW_NONE); }
 
   /// Whether a render is in progress (between RenderBegin and RenderEnd).
   bool rendering() const { return rendering_; }
@@ -270,7 +277,8 @@ class Fire : public Atmospheric,
 
  private:
   friend class FireBuild;
-  void automaticRebuild(int redraw);
+  /// With "Update type" automatic and nothing evaluating, rebuilds the shape node now.
+  void automaticRebuild(ShapeRedraw redraw);
   /// Puts the shape node under the only emitter, at its transform before
   /// space warps; with several emitters or none, under the scene root.
   void placeShapeNode(TimeValue t);

@@ -137,7 +137,7 @@ void FireBuild::setCaption(const char* pass) {
 void FireBuild::run() {
   Interface* ip = GetCOREInterface();
   showProgress = (ip->IsMinimized() || p.showProgress == 1) && !ip->GetQuietMode() &&
-                 p.updateType == 0;
+                 p.updateType == UPDATE_MANUAL;
   title = (f.GetInstanceName().empty() ? f.GetName() : f.GetInstanceName()) + " - computing fire";
   if (title.size() > 255) title.resize(255);
   f.progress_.skip = 0;

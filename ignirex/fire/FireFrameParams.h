@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "fire/FireChoices.h"
 #include "host/math.h"
 #include "host/time.h"
 
@@ -33,7 +34,7 @@ struct FireFrameParams {
   float initialSpeed = 1;
   float closeToEmitter = 1;
   TimeValue followMovement = 2400;
-  int updateType = 0;
+  int updateType = UPDATE_MANUAL;  ///< an UpdateType
   int viewportPercent = 25;
   float attractionRangeSq = 1000000;
   float attractionStrength = 0.2f;
@@ -52,7 +53,8 @@ struct FireFrameParams {
   float colorShrink = 80.0f / 18;
   float mappingBias = 1;
   int randomize = 0;
-  int colorFractalType = 0, colorInterpolation = 0;
+  int colorFractalType = 0;    ///< a FractalType
+  int colorInterpolation = INTERPOLATE_BY_FLAME_ORIGIN;  ///< a ColorInterpolation
   float flameStartWidth = 4, flameStartWidthSq = 16;
   float flameEndWidth = 2, flameEndWidthSq = 4;
   float startVariation = 0, endVariation = 0;
@@ -67,7 +69,7 @@ struct FireFrameParams {
   float affectColorPosStart = 1, affectColorPosDelta = 0;
   int traceEmitter = 1, useOriginalObject = 1, usePass1Data = 1, clipAgainstEmitter = 1;
   int showProgress = 1;
-  int raytracingDetection = 0;
+  int raytracingDetection = DETECTION_SMART;  ///< a RaytracingDetection
   int renderAtmosphere = 1;
   float minLeafSize = 0.05f;
   int segmentsInLeaf = 15;

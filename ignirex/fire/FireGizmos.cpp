@@ -25,8 +25,7 @@ void Fire::AppendGizmo(INode* node) {
   NotifyDependents(FOREVER, PART_ALL, REFMSG_SUBANIM_STRUCTURE_CHANGED);
   if (theHold.Holding()) theHold.Put(new AppendGizmoRestore(this, node));
   Invalidate();
-  if (params_.updateType == 1 && busyCount_ == 0)
-    rebuildShapeNode(true, GetCOREInterface()->GetTime(), 2);
+  automaticRebuild(SHAPE_REDRAW_COMPLETE);
 }
 
 void Fire::DeleteGizmo(int k) {
@@ -38,8 +37,7 @@ void Fire::DeleteGizmo(int k) {
   theHold.Resume();
   NotifyDependents(FOREVER, PART_ALL, REFMSG_SUBANIM_STRUCTURE_CHANGED);
   Invalidate();
-  if (params_.updateType == 1 && busyCount_ == 0)
-    rebuildShapeNode(true, GetCOREInterface()->GetTime(), 2);
+  automaticRebuild(SHAPE_REDRAW_COMPLETE);
 }
 
 void Fire::InsertGizmo(int, INode* node) {
@@ -47,8 +45,7 @@ void Fire::InsertGizmo(int, INode* node) {
   refs.addReference(node, FIRE_TYPE_GIZMO);
   NotifyDependents(FOREVER, PART_ALL, REFMSG_SUBANIM_STRUCTURE_CHANGED);
   Invalidate();
-  if (params_.updateType == 1 && busyCount_ == 0)
-    rebuildShapeNode(true, GetCOREInterface()->GetTime(), 2);
+  automaticRebuild(SHAPE_REDRAW_COMPLETE);
 }
 
 bool Fire::OKGizmo(INode* node) { return node && refs.indexOf(node) < 0 && hasGizmoClass(node); }

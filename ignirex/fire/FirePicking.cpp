@@ -67,7 +67,7 @@ bool Fire::PickNode(const std::string& role, INode* node, std::string& reason) {
     refs.addReference(node, FIRE_TYPE_EMITTER);
     placeShapeNode(GetCOREInterface()->GetTime());
     builtTime_ = FIRE_NEVER_BUILT;
-    automaticRebuild(2);
+    automaticRebuild(SHAPE_REDRAW_COMPLETE);
     return true;
   }
   if (role == "gizmos") {
@@ -84,7 +84,7 @@ bool Fire::PickNode(const std::string& role, INode* node, std::string& reason) {
     if (!canPickDeflector(node, reason)) return false;
     refs.addReference(node, FIRE_TYPE_DEFLECTOR);
     builtTime_ = FIRE_NEVER_BUILT;
-    automaticRebuild(2);
+    automaticRebuild(SHAPE_REDRAW_COMPLETE);
     return true;
   }
   if (role == "vector") {
@@ -95,7 +95,7 @@ bool Fire::PickNode(const std::string& role, INode* node, std::string& reason) {
     }
     ReplaceReference(FIRE_REF_VECTOR_NODE, node, false);
     builtTime_ = FIRE_NEVER_BUILT;
-    automaticRebuild(2);
+    automaticRebuild(SHAPE_REDRAW_COMPLETE);
     return true;
   }
   reason = "unknown role '" + role + "' (emitters, gizmos, deflectors, vector)";

@@ -30,7 +30,7 @@ void Fire::Update(TimeValue t, Interval& valid) {
   // The validity interval is left as it is: the state is rebuilt every frame.
 }
 
-void Fire::rebuildShapeNode(bool reset, TimeValue t, int redraw) {
+void Fire::rebuildShapeNode(bool reset, TimeValue t, ShapeRedraw redraw) {
   if (!shapeNode_) return;
   if (reset) {
     builtTime_ = FIRE_NEVER_BUILT;
@@ -46,8 +46,8 @@ void Fire::rebuildShapeNode(bool reset, TimeValue t, int redraw) {
     lowerBusy();
     shape->fillFromFire(this, t);
     Interface* ip = GetCOREInterface();
-    if (redraw == 1) ip->RedrawViews(ip->GetTime(), REDRAW_INTERACTIVE);
-    if (redraw == 1 || redraw == 2) ip->ForceCompleteRedraw();
+    if (redraw == SHAPE_REDRAW_VIEWS) ip->RedrawViews(ip->GetTime(), REDRAW_INTERACTIVE);
+    if (redraw == SHAPE_REDRAW_VIEWS || redraw == SHAPE_REDRAW_COMPLETE) ip->ForceCompleteRedraw();
   }
   changeStamp_ = GetTickCount();
 }

@@ -30,10 +30,10 @@ int updateTypeOf(Fire* fire, TimeValue t) {
 ObjectState SimpleFireShape::Eval(TimeValue t) {
   // A render has built the fire for its frame: a viewport build now would
   // replace the flames the frame is being shaded and lit with.
-  if (fire_ && fire_->hasBlocks() && !fire_->rendering() && updateTypeOf(fire_, t) == 1 &&
+  if (fire_ && fire_->hasBlocks() && !fire_->rendering() && updateTypeOf(fire_, t) == UPDATE_AUTOMATIC &&
       fire_->busyCount() == 0) {
     fire_->raiseBusy();
-    fire_->rebuildShapeNode(false, t, 0);
+    fire_->rebuildShapeNode(false, t, SHAPE_REDRAW_NONE);
     fire_->lowerBusy();
   }
   return ObjectState(this);
@@ -41,7 +41,7 @@ ObjectState SimpleFireShape::Eval(TimeValue t) {
 
 Interval SimpleFireShape::ObjectValidity(TimeValue t) {
   if (!fire_ || !fire_->hasBlocks()) return LinearShape::ObjectValidity(t);
-  if (updateTypeOf(fire_, t) == 0) return FOREVER;
+  if (updateTypeOf(fire_, t) == UPDATE_MANUAL) return FOREVER;
   const TimeValue built = fire_->builtTime();
   return Interval(built, built);
 }

@@ -190,8 +190,8 @@ PresetLoadReport Fire::loadPreset(const char* name, const char* file, bool atCur
   int updateType = 0;
   Interval valid = FOREVER;
   GetPBValue(PB_UPDATE_TYPE, 0, updateType, valid);
-  if (!report.changed.empty() && updateType == 1)
-    rebuildShapeNode(true, GetCOREInterface()->GetTime(), 2);
+  if (!report.changed.empty() && updateType == UPDATE_AUTOMATIC)
+    rebuildShapeNode(true, GetCOREInterface()->GetTime(), SHAPE_REDRAW_COMPLETE);
   return report;
 }
 

@@ -195,7 +195,7 @@ void ScanlineCaster::init(Fire* fire, const FlameSegment* segments, int count, c
   count_ = segments ? std::max(count, 0) : 0;
   instanceCount_ = std::max(instanceCount, 0);
   fire_ = fire;
-  detection_ = fire ? fire->frameParams().raytracingDetection : 0;
+  detection_ = fire ? fire->frameParams().raytracingDetection : DETECTION_SMART;
   byYMin_.clear();
   bandStart_.clear();
   bandEntries_.clear();
@@ -350,7 +350,7 @@ SegmentHits* ScanlineCaster::getHits(ShadeContext& sc, const Point3& p0, const P
   return &h;
 }
 bool ScanlineCaster::canHandle(ShadeContext& sc, const Point3& p0, const Point3& p1) {
-  if (detection_ == 1) return false;
+  if (detection_ == DETECTION_ALWAYS_RAYTRACE) return false;
   const RenderGlobalContext* rc = sc.globContext;
   if (!rc || sc.ReflectRayLevel() > 0) return false;
   if (sc.ProjType() != PROJ_PARALLEL) {

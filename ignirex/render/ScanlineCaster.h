@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "fire/FireChoices.h"
 #include "host/render.h"
 #include "render/RayCasters.h"
 
@@ -83,7 +84,7 @@ class ScanlineCaster : public RayCaster {
   int count_ = 0;
   int instanceCount_ = 0;
   Fire* fire_ = nullptr;
-  int detection_ = 0;  ///< "Raytracing detection": 0 "Smart", 1 "None (always raytrace)"
+  int detection_ = DETECTION_SMART;  ///< "Raytracing detection", a RaytracingDetection
 
   std::mutex lock_;  ///< taken by init, releaseData and cameraChanged, never by a ray
   std::atomic<bool> closed_{false};

@@ -69,7 +69,7 @@ TEST_F(CasterImage, BothCastersMatchTheBruteForceReference) {
   Bitmap scanline = render();
   ASSERT_GT(brightness(scanline), 1.0f) << "the fire shows";
 
-  fire->SetPBValue(PB_RAYTRACING_DETECTION, 0, 1);  // "None (always raytrace)"
+  fire->SetPBValue(PB_RAYTRACING_DETECTION, 0, DETECTION_ALWAYS_RAYTRACE);
   Bitmap tree = render();
 
   fire->replaceRayCaster(1, new BruteForceCaster);

@@ -135,7 +135,7 @@ TEST_F(FlameShapeTest, LinesKeepThePresentPointsOfLiveFlamesInTheNodesSpace) {
 
 TEST_F(FlameShapeTest, AFireWithoutFlamesGivesAShapeWithoutLines) {
   fire->buildShapeNode();
-  fire->rebuildShapeNode(true, 0, 0);
+  fire->rebuildShapeNode(true, 0, SHAPE_REDRAW_NONE);
   ASSERT_NE(shapeOf(), nullptr);
   EXPECT_EQ(shapeOf()->shape.numLines(), 0);
 }
@@ -191,14 +191,18 @@ TEST_F(FlameShapeTest, OneEmitterAdoptsTheNodeAndTwoLeaveItAtTheOrigin) {
 
 TEST_F(FlameShapeTest, RebuildFillsFromAViewportBuildAndRedrawsAsAsked) {
   addGenerator();
-  fire->rebuildShapeNode(true, 0, 1);
+  fire->rebuildShapeNode(true, 0, SHAPE_REDRAW_VIEWS);
   EXPECT_EQ(fire->builtTime(), FIRE_NEVER_BUILT) << "no shape node: nothing happens";
   fire->buildShapeNode();
 
   const struct {
-    int redraw, views, complete;
+    ShapeRedraw redraw;
+    int views, complete;
     uint32_t flags;
-  } cases[] = {{0, 0, 0, 0}, {1, 1, 1, REDRAW_INTERACTIVE}, {2, 0, 1, 0}, {5, 0, 0, 0}};
+  } cases[] = {{SHAPE_REDRAW_NONE, 0, 0, 0},
+               {SHAPE_REDRAW_VIEWS, 1, 1, REDRAW_INTERACTIVE},
+               {SHAPE_REDRAW_COMPLETE, 0, 1, 0},
+               {ShapeRedraw(5), 0, 0, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.redraw);
     const int views = ip->RedrawViewsCount(), complete = ip->CompleteRedrawCount();
@@ -214,7 +218,7 @@ TEST_F(FlameShapeTest, RebuildFillsFromAViewportBuildAndRedrawsAsAsked) {
   }
   // Built already for the viewport at that time: no second build, no redraw.
   const int views = ip->RedrawViewsCount();
-  fire->rebuildShapeNode(false, 160, 1);
+  fire->rebuildShapeNode(false, 160, SHAPE_REDRAW_VIEWS);
   EXPECT_EQ(ip->RedrawViewsCount(), views);
 }
 
@@ -227,7 +231,7 @@ TEST_F(FlameShapeTest, AnAutomaticFireRefillsOnEvaluationButNotWhileBusyOrRender
   EXPECT_EQ(g->prepares, 0);
   EXPECT_EQ(shapeOf()->ObjectValidity(320).Start(), FOREVER.Start());
 
-  fire->SetPBValue(PB_UPDATE_TYPE, 0, 1);
+  fire->SetPBValue(PB_UPDATE_TYPE, 0, UPDATE_AUTOMATIC);
   const int afterSwitch = g->prepares;
   node->EvalWorldState(480);
   EXPECT_EQ(g->prepares, afterSwitch + 1);
@@ -258,7 +262,7 @@ TEST_F(FlameShapeTest, AnAutomaticFireRefillsOnEvaluationButNotWhileBusyOrRender
 TEST_F(FlameShapeTest, CopiesHaveNoFireAndAnswerAsFlameShapes) {
   addGenerator();
   fire->buildShapeNode();
-  fire->rebuildShapeNode(true, 0, 0);
+  fire->rebuildShapeNode(true, 0, SHAPE_REDRAW_NONE);
   SimpleFireShape* shape = shapeOf();
   shape->SetThickness(3);
   RemapDir remap;
@@ -282,7 +286,7 @@ TEST_F(FlameShapeTest, ASavedSceneGivesTheShapeItsFireBack) {
   std::string why;
   ASSERT_TRUE(fire->PickNode("emitters", emitter, why)) << why;
   fire->buildShapeNode();
-  fire->rebuildShapeNode(true, 0, 0);
+  fire->rebuildShapeNode(true, 0, SHAPE_REDRAW_NONE);
   const int lines = shapeOf()->shape.numLines();
   ASSERT_GT(lines, 0);
   const std::vector<uint8_t> bytes = WriteSceneBytes(ip->GetScene(), SceneFileSettings());
@@ -295,7 +299,7 @@ TEST_F(FlameShapeTest, ASavedSceneGivesTheShapeItsFireBack) {
   EXPECT_EQ(shape->fire(), loaded) << "back-patched";
   EXPECT_EQ(shape->shape.numLines(), lines);
   EXPECT_EQ(fire->shapeNode()->GetParentNode()->GetName(), "Emitter");
-  fire->rebuildShapeNode(true, 0, 0);
+  fire->rebuildShapeNode(true, 0, SHAPE_REDRAW_NONE);
   EXPECT_EQ(shape->shape.numLines(), lines);
 
   // A shape whose first chunk is not the fire's id does not load.

@@ -371,7 +371,7 @@ TEST_F(PresetsTest, LoadingRebuildsTheShapeNodeOfAnAutomaticFire) {
   fire->loadPreset("Longer", file.c_str(), false, PRESET_ALL_BLOCKS);
   EXPECT_EQ(shape->fills, 0) << "manual update: no rebuild";
 
-  fire->SetPBValue(PB_UPDATE_TYPE, 0, 1);
+  fire->SetPBValue(PB_UPDATE_TYPE, 0, UPDATE_AUTOMATIC);
   int fillsBefore = shape->fills;
   int redrawsBefore = ip->CompleteRedrawCount();
   WriteAll(file, "[Longer]\nLength=90\nSpawn Rate=2\n");

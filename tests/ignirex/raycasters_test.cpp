@@ -402,23 +402,23 @@ TEST_F(CasterFixture, ScanlineServesOnlyCameraRaysOfTheImage) {
     RenderGlobalContext* gc;
     int rayLevel, x, y;
     Point3 p0, p1;
-    int detection;
+    RaytracingDetection detection;
     bool expected;
   };
   const Point3 far(0.3f, 0.2f, -500);
   const Case cases[] = {
-      {"camera ray", &persp, 0, 3, 4, Point3(), far, 0, true},
-      {"camera ray starting in front", &persp, 0, 3, 4, far * 0.1f, far, 0, true},
-      {"reflected ray", &persp, 1, 3, 4, Point3(), far, 0, false},
-      {"always raytrace", &persp, 0, 3, 4, Point3(), far, 1, false},
-      {"no render context", nullptr, 0, 3, 4, Point3(), far, 0, false},
-      {"secondary ray off the camera", &persp, 0, 3, 4, Point3(0.5f, 0, 0), Point3(0.5f, 0, -500), 0, false},
-      {"just within the camera's reach", &persp, 0, 3, 4, Point3(0.44f, 0, 0), Point3(0.44f, 0, -500), 0, true},
-      {"off-axis ray, parallel camera", &ortho, 0, 3, 4, Point3(5, 0, 0), Point3(5, 0, -500), 0, true},
-      {"left of the image", &persp, 0, -1, 4, Point3(), far, 0, false},
-      {"right of the image", &persp, 0, 20, 4, Point3(), far, 0, false},
-      {"below the image", &persp, 0, 3, 10, Point3(), far, 0, false},
-      {"last pixel", &persp, 0, 19, 9, Point3(), far, 0, true},
+      {"camera ray", &persp, 0, 3, 4, Point3(), far, DETECTION_SMART, true},
+      {"camera ray starting in front", &persp, 0, 3, 4, far * 0.1f, far, DETECTION_SMART, true},
+      {"reflected ray", &persp, 1, 3, 4, Point3(), far, DETECTION_SMART, false},
+      {"always raytrace", &persp, 0, 3, 4, Point3(), far, DETECTION_ALWAYS_RAYTRACE, false},
+      {"no render context", nullptr, 0, 3, 4, Point3(), far, DETECTION_SMART, false},
+      {"secondary ray off the camera", &persp, 0, 3, 4, Point3(0.5f, 0, 0), Point3(0.5f, 0, -500), DETECTION_SMART, false},
+      {"just within the camera's reach", &persp, 0, 3, 4, Point3(0.44f, 0, 0), Point3(0.44f, 0, -500), DETECTION_SMART, true},
+      {"off-axis ray, parallel camera", &ortho, 0, 3, 4, Point3(5, 0, 0), Point3(5, 0, -500), DETECTION_SMART, true},
+      {"left of the image", &persp, 0, -1, 4, Point3(), far, DETECTION_SMART, false},
+      {"right of the image", &persp, 0, 20, 4, Point3(), far, DETECTION_SMART, false},
+      {"below the image", &persp, 0, 3, 10, Point3(), far, DETECTION_SMART, false},
+      {"last pixel", &persp, 0, 19, 9, Point3(), far, DETECTION_SMART, true},
   };
   for (const Case& c : cases) {
     fire->frameParams().raytracingDetection = c.detection;

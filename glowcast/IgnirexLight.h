@@ -12,6 +12,7 @@
 
 #include "LightParams.h"
 #include "LightRollouts.h"
+#include "SublightSum.h"
 #include "Sublights.h"
 #include "host/effect_lists.h"
 #include "host/light.h"
@@ -121,6 +122,8 @@ class IgnirexLight : public LightObject, public IEffectLists {
   // Every descriptor of the light (one per node that shows it) shares it.
   std::mutex sublightLock;
   std::vector<LightPoint> sublights;
+  /// The coloured sublights as arrays, made with their colours.
+  SublightTable sublightTable;
   /// When the sublights' colours were computed; SUBLIGHTS_NEVER_COLOURED when
   /// stale. Stored after the colours, so a shading thread that reads the
   /// current time also sees them.

@@ -8,6 +8,7 @@
 #include "GlowcastModule.h"
 #include "IgnirexLight.h"
 #include "Resources.h"
+#include "SublightSum.h"
 #include "Sublights.h"
 #include "host/atmospheric.h"
 #include "host/core.h"
@@ -20,6 +21,12 @@
 
 namespace {
 thread_local int lastDraws = 0;
+
+/// A thread's buffers for the sums of Illuminate.
+struct Scratch {
+  std::vector<int> order;
+  std::vector<SublightTerm> add, then;
+};
 
 uint64_t mix(uint64_t z) {
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -188,6 +195,7 @@ bool IgnirexLightDesc::colourSublights(ShadeContext& sc, TimeValue t) {
     CloseHandle(thread);
   }
   if (cancelled) return false;  // the window closes with `progress`
+  light_->sublightTable.build(lights);
   light_->colourTime.store(t, std::memory_order_release);
   return true;
 }
@@ -215,45 +223,15 @@ void IgnirexLightDesc::filterThroughShadowAtmospheres(const ShadeContext& sc, co
   }
 }
 
-bool IgnirexLightDesc::Illuminate(ShadeContext& sc, const Point3& normal, Color& color, Point3&,
-                                  float& dot_nl, float& diffuseCoef) {
-  lastDraws = 0;
+void IgnirexLightDesc::sumOneByOne(ShadeContext& sc, const Point3& P, const Point3& Nw, const int* perm, int m,
+                                   Color& A, float& cosSum) const {
   const LightParamCache& p = light_->params();
-  if (!p.on) return false;
-  // The frame's first shading point colours the sublights; the others wait
-  // for it, and after it take no lock.
-  if (light_->colourTime.load(std::memory_order_acquire) != lastUpdate_) {
-    // The light's lock, not this descriptor's: descriptors of one light on
-    // several nodes share its sublights, and only one may colour them.
-    std::lock_guard guard(light_->sublightLock);
-    if (light_->colourTime.load(std::memory_order_relaxed) != lastUpdate_ && !colourSublights(sc, lastUpdate_))
-      return false;
-  }
-
   const std::vector<LightPoint>& lights = light_->sublights;
-  const Point3 P = sc.PointTo(sc.P(), REF_WORLD);
-  const Point3 Nw = sc.VectorTo(normal, REF_WORLD).Normalize();
   const int N = int(lights.size());
-  const int m = int(std::floor((1.0f - p.dither) * float(N)));
-  // The sublights' order for this point, in a buffer of the thread's own.
-  thread_local std::vector<int> perm;
-  perm.resize(size_t(N));
-  for (int q = 0; q < N; ++q) perm[size_t(q)] = q;
-  if (m > 0 && m < N) {
-    SampleRandom random(SampleRandom::SeedOf(sc));
-    for (int q = 0; q < m; ++q) {
-      const int k = int(random.Next() % uint32_t(N));
-      std::swap(perm[size_t(q)], perm[size_t(k)]);
-    }
-    lastDraws = m;
-  }
-
   const bool omniShadows = light_->GetShadowType() && light_->GetShadowType()->CanDoOmni();
   const Color shadowTerm = p.shadowColor * p.shadowDensity;
-  float cosSum = 0;
-  Color A;
   for (int q = m - 1; q >= 0; --q) {
-    const LightPoint& s = lights[size_t(perm[size_t(q)])];
+    const LightPoint& s = lights[size_t(perm[q])];
     if (!s.active) continue;
     const Point3 d = P - s.position;
     const float dist = d.Length();
@@ -301,6 +279,66 @@ bool IgnirexLightDesc::Illuminate(ShadeContext& sc, const Point3& normal, Color&
     L = L * c0;
     const float w = c0 * float(N) / float(m);
     A = A + L * w + shadowTerm * (1 - w);
+  }
+}
+
+bool IgnirexLightDesc::Illuminate(ShadeContext& sc, const Point3& normal, Color& color, Point3&,
+                                  float& dot_nl, float& diffuseCoef) {
+  lastDraws = 0;
+  const LightParamCache& p = light_->params();
+  if (!p.on) return false;
+  // The frame's first shading point colours the sublights; the others wait
+  // for it, and after it take no lock.
+  if (light_->colourTime.load(std::memory_order_acquire) != lastUpdate_) {
+    // The light's lock, not this descriptor's: descriptors of one light on
+    // several nodes share its sublights, and only one may colour them.
+    std::lock_guard guard(light_->sublightLock);
+    if (light_->colourTime.load(std::memory_order_relaxed) != lastUpdate_ && !colourSublights(sc, lastUpdate_))
+      return false;
+  }
+
+  const std::vector<LightPoint>& lights = light_->sublights;
+  const Point3 P = sc.PointTo(sc.P(), REF_WORLD);
+  const Point3 Nw = sc.VectorTo(normal, REF_WORLD).Normalize();
+  const int N = int(lights.size());
+  // A file's dithering outside 0..1 counts as the nearer end (NaN as none),
+  // so that m stays within the sublights.
+  const float dither = p.dither >= 0 ? std::min(p.dither, 1.0f) : 0.0f;
+  const int m = int(std::floor((1.0f - dither) * float(N)));
+  // The sublights' order for this point and the terms of the sum, in buffers
+  // of the thread's own.
+  thread_local Scratch scratch;
+  std::vector<int>& perm = scratch.order;
+  perm.resize(size_t(N));
+  for (int q = 0; q < N; ++q) perm[size_t(q)] = q;
+  if (m > 0 && m < N) {
+    SampleRandom random(SampleRandom::SeedOf(sc));
+    const Remainder modN{uint32_t(N)};
+    for (int q = 0; q < m; ++q) {
+      const int k = int(modN.of(random.Next()));
+      std::swap(perm[size_t(q)], perm[size_t(k)]);
+    }
+    lastDraws = m;
+  }
+
+  const Color shadowTerm = p.shadowColor * p.shadowDensity;
+  float cosSum = 0;
+  Color A;
+  // Cached colours that no shadow or filter changes per point: every
+  // sublight's terms at once, then their sum in the drawn order.
+  const SublightTable& table = light_->sublightTable;
+  const bool cachedOnly = p.emitType != EMIT_RAYTRACED && !(p.blur >= 1e-6f) && !p.castShadows &&
+                          !(p.shadowAtmosOn && !light_->shadowAtmospheres().empty());
+  if (cachedOnly && table.count == N) {
+    if (m > 0) {
+      scratch.add.resize(table.x.size());
+      scratch.then.resize(table.x.size());
+      const SublightPoint at{P, Nw, shadowTerm, N, m};
+      const bool then = sublightTerms(table, p, at, scratch.add.data(), scratch.then.data());
+      sumSublightTerms(scratch.add.data(), then ? scratch.then.data() : nullptr, perm.data(), m, A, cosSum);
+    }
+  } else {
+    sumOneByOne(sc, P, Nw, perm.data(), m, A, cosSum);
   }
   const float k = p.effectiveMultiplier;
   // A NaN from a scene's odd values becomes black, never a pixel.

@@ -55,6 +55,11 @@ class IgnirexLightDesc : public ObjLightDesc {
   /// user cancelled.
   bool colourSublight(LightPoint& s, ShadeContext& ray) const;
   void createShadowGenerators();
+  /// The sum of the sublights perm[m - 1], …, perm[0] at P (world space, Nw
+  /// its unit normal), one sublight after the other: every kind of emission,
+  /// shadows and filters.
+  void sumOneByOne(ShadeContext& sc, const Point3& P, const Point3& Nw, const int* perm, int m, Color& A,
+                   float& cosSum) const;
   Color traceEmission(const ShadeContext& sc, const LightPoint& s, const Point3& pointCam) const;
   void filterThroughShadowAtmospheres(const ShadeContext& sc, const LightPoint& s, const Point3& pointCam,
                                       Color& light) const;

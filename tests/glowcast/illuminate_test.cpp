@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 #include "LightFixture.h"
@@ -78,6 +79,22 @@ TEST_F(IlluminateTest, FullDitheringGivesBlack) {
   bool lit = false;
   EXPECT_EQ(illuminate({0, -10, 1}, {0, 1, 0}, 3, 4, &lit), Color());
   EXPECT_TRUE(lit);
+}
+
+TEST_F(IlluminateTest, DitheringOutsideItsRangeCountsAsTheNearerEnd) {
+  addFire()->addFlame(0, 4);
+  const Point3 p(0, -10, 1), n(0, 1, 0);
+  update();
+  const Color every = illuminate(p, n);
+  ASSERT_NE(every, Color());
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const auto& [dither, want] : {std::pair{-1.0f, every}, std::pair{-3e38f, every}, std::pair{nan, every},
+                                     std::pair{2.0f, Color()}, std::pair{3e38f, Color()}}) {
+    general()->SetValueByID(PG_DITHER, 0, dither);
+    update();
+    EXPECT_EQ(illuminate(p, n), want) << "dither " << dither;
+    EXPECT_EQ(IgnirexLightDesc::LastDraws(), 0) << "dither " << dither;
+  }
 }
 
 TEST_F(IlluminateTest, DitheringDrawsAFunctionOfThePixelNotOfTheThread) {

@@ -11,6 +11,7 @@
 #include "fire/BuildMode.h"
 #include "fire/FireFrameParams.h"
 #include "fire/FireParams.h"
+#include "fire/FlameStore.h"
 #include "fire/GizmoSample.h"
 #include "frame/MultiBlock.h"
 #include "host/atmospheric.h"
@@ -161,9 +162,9 @@ class Fire : public Atmospheric,
   int instanceCount() const override { return instanceCount_; }
   const FlameInstance* instances() const override { return instances_; }
   int instancePointTotal() const override { return instancePointTotal_; }
-  int flameCount() const override { return flameRecordCount_; }
+  int flameCount() const override { return flames_.count(); }
   const FlameRecord* flame(int i) const override {
-    return i >= 0 && i < flameRecordCount_ ? &flames_[i] : nullptr;
+    return i >= 0 && i < flames_.count() ? &flames_[i] : nullptr;
   }
   INode* flameEmitterNode(int i) const override;
 
@@ -173,8 +174,8 @@ class Fire : public Atmospheric,
   const FireFrameParams& frameParams() const { return params_; }
   FireFrameParams& frameParams() { return params_; }
   const std::vector<FlameGenerator*>& generators() const { return generators_; }
-  FlameRecord* flames() const { return flames_; }
-  int flameRecordCount() const { return flameRecordCount_; }
+  FlameRecord* flames() const { return flames_.records(); }
+  int flameRecordCount() const { return flames_.count(); }
   int historyCount() const { return historyCount_; }
   TimeValue builtTime() const { return builtTime_; }
   /// Whether a build exists: from the end of one Prepare to the next, even
@@ -306,8 +307,7 @@ class Fire : public Atmospheric,
   IParamBlock* legacyBlock_ = nullptr;
 
   // The build.
-  FlameRecord* flames_ = nullptr;
-  int flameRecordCount_ = 0;
+  FlameStore flames_;
   FlameInstance* instances_ = nullptr;
   int instanceCount_ = 0;
   int instancePointTotal_ = 0;

@@ -82,25 +82,7 @@ void Fire::Prepare(BuildMode mode) {
 }
 
 void Fire::freeBuild() {
-  for (int k = 0; k < flameRecordCount_; ++k) {
-    FlameRecord& r = flames_[k];
-    delete[] r.mapValue;
-    delete[] r.points;
-    delete[] r.alpha;
-    delete[] r.surfaceFactor;
-    delete[] r.surfaceNormal;
-    delete[] r.surfacePoint;
-    delete[] r.surfaceObject;
-    delete[] r.tracedPos;
-    for (LiveInterval* li = r.liveIntervals; li;) {
-      LiveInterval* next = li->next;
-      delete li;
-      li = next;
-    }
-  }
-  delete[] flames_;
-  flames_ = nullptr;
-  flameRecordCount_ = 0;
+  flames_.clear();
   delete[] instances_;
   instances_ = nullptr;
   instanceCount_ = 0;
@@ -160,10 +142,10 @@ void FireBuild::run() {
 
   f.progress_.scale = 1.0f;
   setCaption("Pass 1:");
-  runThreads(workerCount(f.flameRecordCount_), &FireBuild::pass1, f.flameRecordCount_);
+  runThreads(workerCount(f.flames_.count()), &FireBuild::pass1, f.flames_.count());
 
   setCaption("Pass 2:");
-  const int n = f.flameRecordCount_;
+  const int n = f.flames_.count();
   f.pass2Points_.assign(size_t(n), nullptr);
   f.pass2Accumulators_.assign(size_t(n), Point3());
   for (int k = 0; k < n; ++k) {
@@ -393,11 +375,7 @@ void FireBuild::numberFlames() {
     if (admit(bytes, what)) allocationFailed(bytes, what);
     return;
   }
-  f.flameRecordCount_ = int(N);
-  if (N == 0) return;
-  f.flames_ = new (std::nothrow) FlameRecord[size_t(N)]();
-  if (!f.flames_) {
-    f.flameRecordCount_ = 0;
+  if (!f.flames_.allocate(int(N))) {
     allocationFailed(uint64_t(N) * sizeof(FlameRecord), "the " + std::to_string(N) + " flames of " + FirePlace(f));
   }
 }
@@ -405,7 +383,7 @@ void FireBuild::numberFlames() {
 // Pass 0c: the records, their per-point map values, traced positions and live intervals.
 void FireBuild::pass0c(int, int, int) {
   for (FlameGenerator* g : gens()) {
-    if (g->endIndex > f.flameRecordCount_) g->endIndex = f.flameRecordCount_;
+    if (g->endIndex > f.flames_.count()) g->endIndex = f.flames_.count();
     initRecords(g);
     if (failed()) return;
     int nd = 0;
@@ -425,26 +403,11 @@ void FireBuild::initRecords(FlameGenerator* g) {
     r.index = k;
     r.generator = g;
     const int n = g->pointsPerFlame(r);
-    r.pointCount = n;
-    const size_t sz = size_t(std::max(n, 1));
-    r.mapValue = new (std::nothrow) float[sz];
-    r.points = new (std::nothrow) Point3[sz];
-    r.alpha = new (std::nothrow) float[sz];
-    r.surfaceFactor = new (std::nothrow) float[sz]();
-    r.surfaceNormal = new (std::nothrow) Point3[sz];
-    r.surfacePoint = new (std::nothrow) Point3[sz];
-    r.surfaceObject = new (std::nothrow) FlameEmitter*[sz]();
-    r.tracedPos = p.traceEmitter == 1 ? new (std::nothrow) Point3[sz] : nullptr;
-    if (!r.mapValue || !r.points || !r.alpha || !r.surfaceFactor || !r.surfaceNormal ||
-        !r.surfacePoint || !r.surfaceObject || (p.traceEmitter == 1 && !r.tracedPos)) {
-      r.pointCount = 0;
+    if (!f.flames_.allocatePoints(k, n, p.traceEmitter == 1))
       return allocationFailed(FlameBytes(n, p.traceEmitter == 1, false, 1),
                               "the points of flame " + std::to_string(k) + " of " + FirePlace(f));
-    }
-    for (int j = 0; j < r.pointCount; ++j) {
-      r.alpha[j] = 0;
-      r.mapValue[j] = 1.0f;
-    }
+    r.pointCount = n;
+    std::fill_n(r.mapValue, std::max(n, 0), 1.0f);
     r.serial = g->serialOf(r);
     r.rng = uint64_t(int64_t(r.serial));
     for (int d = 0; d < 4; ++d) FlameRandom::draw(r.rng);
@@ -497,12 +460,12 @@ void FireBuild::liveIntervals(FlameGenerator* g) {
   bool anyNonNull = false;
   for (INode* n : f.gizmoNodes_) anyNonNull = anyNonNull || n;
   const float visitStep =
-      10.0f / float(std::max<int64_t>(1, int64_t(f.historyCount_) * f.flameRecordCount_));
+      10.0f / float(std::max<int64_t>(1, int64_t(f.historyCount_) * f.flames_.count()));
   // Serials rise with the index (as they do for every generator that numbers
   // its flames in birth order): the flames alive at a step are then one run
   // of records, found by bisection instead of a walk over all of them.
-  FlameRecord* const first = f.flames_ + g->firstIndex;
-  FlameRecord* const end = f.flames_ + g->endIndex;
+  FlameRecord* const first = f.flames_.records() + g->firstIndex;
+  FlameRecord* const end = f.flames_.records() + g->endIndex;
   const bool sorted = std::is_sorted(first, end, [](const FlameRecord& a, const FlameRecord& b) {
     return a.serial < b.serial;
   });
@@ -532,10 +495,8 @@ void FireBuild::liveIntervals(FlameGenerator* g) {
       if (head && head->step - 1 == s) {
         head->tEnd = tsSec;
         head->step = s;
-      } else {
-        auto* li = new (std::nothrow) LiveInterval{s, tsSec, tsSec, head};
-        if (!li) return allocationFailed(sizeof(LiveInterval), "the live intervals of " + FirePlace(f));
-        r.liveIntervals = li;
+      } else if (!f.flames_.prependInterval(r, s, tsSec)) {
+        return allocationFailed(sizeof(LiveInterval), "the live intervals of " + FirePlace(f));
       }
     }
   }
@@ -543,7 +504,7 @@ void FireBuild::liveIntervals(FlameGenerator* g) {
 
 void FireBuild::publishInstances() {
   int64_t count = 0, points = 0;
-  for (int k = 0; k < f.flameRecordCount_; ++k)
+  for (int k = 0; k < f.flames_.count(); ++k)
     for (LiveInterval* li = f.flames_[k].liveIntervals; li; li = li->next) {
       ++count;
       points += f.flames_[k].pointCount;
@@ -553,7 +514,7 @@ void FireBuild::publishInstances() {
   if (mode == BUILD_RENDER) bytes = SaturatingAdd(bytes, SegmentBytes(points, count, threads));
   if (count > INT32_MAX || points > INT32_MAX || bytes > GetMemoryBudget()->Limit()) {
     const std::string what = "the " + std::to_string(count) + " live intervals of the " +
-                             std::to_string(f.flameRecordCount_) + " flames of " + FirePlace(f) + " (" +
+                             std::to_string(f.flames_.count()) + " flames of " + FirePlace(f) + " (" +
                              std::to_string(points) + " points over " + std::to_string(f.historyCount_) +
                              " frames)";
     if (admit(bytes, what)) allocationFailed(bytes, what);
@@ -563,7 +524,7 @@ void FireBuild::publishInstances() {
   if (count && !f.instances_)
     return allocationFailed(uint64_t(count) * sizeof(FlameInstance), "the live intervals of " + FirePlace(f));
   int at = 0;
-  for (int k = 0; k < f.flameRecordCount_; ++k) {
+  for (int k = 0; k < f.flames_.count(); ++k) {
     FlameRecord& r = f.flames_[k];
     for (LiveInterval* li = r.liveIntervals; li; li = li->next) f.instances_[at++] = {&r, li};
   }

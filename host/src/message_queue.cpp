@@ -53,8 +53,47 @@ DWORD inputKind(UINT msg) {
   return QS_POSTMESSAGE;
 }
 
+// A timer that is due, as WM_TIMER (wParam: its id); taking it sets its
+// next due time one period from now, so a late reader gets one message, not
+// one per period missed. The queue's mutex is held.
+bool takeTimer(ThreadQueue& q, HWND window, UINT first, UINT last, bool remove, MSG* out) {
+  if (!inRange(WM_TIMER, first, last)) return false;
+  const DWORD now = tickCount();
+  for (Timer& t : q.timers) {
+    if ((window && t.hwnd != window) || DWORD(now - t.due) > 0x7FFFFFFFu) continue;
+    if (out) {
+      *out = MSG{};
+      out->hwnd = t.hwnd;
+      out->message = WM_TIMER;
+      out->wParam = WPARAM(t.id);
+      out->time = now;
+    }
+    if (remove) t.due = now + t.period;
+    return true;
+  }
+  return false;
+}
+
+// A window marked for repainting, as WM_PAINT. The queue's mutex is held.
+bool takePaint(ThreadQueue& q, HWND window, bool remove, MSG* out) {
+  for (auto it = q.needPaint.begin(); it != q.needPaint.end(); ++it) {
+    if (window && *it != window) continue;
+    if (out) {
+      *out = MSG{};
+      out->hwnd = *it;
+      out->message = WM_PAINT;
+      out->time = tickCount();
+    }
+    // Taking a repaint validates the window, so a repaint that the caller
+    // drops does not wake every later wait.
+    if (remove) q.needPaint.erase(it);
+    return true;
+  }
+  return false;
+}
+
 // Finds the next message for GetMessage/PeekMessage: posted messages in
-// order, then WM_QUIT, then repaints. The queue's mutex is held.
+// order, then WM_QUIT, then repaints, then due timers. The queue's mutex is held.
 bool takeMessage(ThreadQueue& q, HWND window, UINT first, UINT last, bool remove, MSG* out) {
   for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
     bool quit = it->message == WM_QUIT;  // taken whatever the filter
@@ -73,21 +112,8 @@ bool takeMessage(ThreadQueue& q, HWND window, UINT first, UINT last, bool remove
     if (remove) q.quitPosted = false;
     return true;
   }
-  if (!inRange(WM_PAINT, first, last)) return false;
-  for (auto it = q.needPaint.begin(); it != q.needPaint.end(); ++it) {
-    if (window && *it != window) continue;
-    if (out) {
-      *out = MSG{};
-      out->hwnd = *it;
-      out->message = WM_PAINT;
-      out->time = tickCount();
-    }
-    // Taking a repaint validates the window, so a repaint that the caller
-    // drops does not wake every later wait.
-    if (remove) q.needPaint.erase(it);
-    return true;
-  }
-  return false;
+  if (inRange(WM_PAINT, first, last) && takePaint(q, window, remove, out)) return true;
+  return takeTimer(q, window, first, last, remove, out);
 }
 
 bool post(const std::shared_ptr<ThreadQueue>& q, HWND hwnd, UINT msg, WPARAM wParam,
@@ -117,6 +143,26 @@ DWORD tickCount() {
   return DWORD(std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::steady_clock::now() - start)
                    .count());
+}
+
+std::chrono::steady_clock::time_point tickTime(DWORD ticks) {
+  static const auto start = std::chrono::steady_clock::now() - std::chrono::milliseconds(tickCount());
+  return start + std::chrono::milliseconds(ticks);
+}
+
+std::optional<DWORD> nextTimerDue(const ThreadQueue& q) {
+  std::optional<DWORD> next;
+  const DWORD now = tickCount();
+  for (const Timer& t : q.timers)
+    if (!next || DWORD(t.due - now) < DWORD(*next - now)) next = t.due;
+  return next;
+}
+
+void dropTimers(HWND hwnd, DWORD thread) {
+  std::shared_ptr<ThreadQueue> q = findQueue(thread);
+  if (!q) return;
+  std::lock_guard lock(q->mutex);
+  std::erase_if(q->timers, [&](const Timer& t) { return t.hwnd == hwnd; });
 }
 
 DWORD newThreadId() { return nextThreadId++; }
@@ -157,6 +203,11 @@ void endCurrentQueue() {
 
 bool hasInput(const ThreadQueue& q, DWORD wakeMask) {
   if ((wakeMask & QS_SENDMESSAGE) && !q.sent.empty()) return true;
+  if (wakeMask & QS_TIMER) {
+    const DWORD now = tickCount();
+    for (const Timer& t : q.timers)
+      if (DWORD(now - t.due) <= 0x7FFFFFFFu) return true;
+  }
   if ((wakeMask & QS_PAINT) && !q.needPaint.empty()) return true;
   if ((wakeMask & QS_POSTMESSAGE) && q.quitPosted) return true;
   for (const MSG& m : q.posted)
@@ -257,9 +308,11 @@ int GetMessage(MSG* msg, HWND window, UINT first, UINT last) {
       serveSentCalls(*q);
       std::unique_lock lock(q->mutex);
       if (takeMessage(*q, window, first, last, true, &m)) break;
-      q->changed.wait(lock, [&] {
-        return !q->sent.empty() || takeMessage(*q, window, first, last, false, nullptr);
-      });
+      auto ready = [&] { return !q->sent.empty() || takeMessage(*q, window, first, last, false, nullptr); };
+      if (std::optional<DWORD> due = nextTimerDue(*q))
+        q->changed.wait_until(lock, tickTime(*due), ready);
+      else
+        q->changed.wait(lock, ready);
     }
     if (msg) *msg = m;
     return m.message == WM_QUIT ? 0 : 1;
@@ -290,4 +343,33 @@ LRESULT DispatchMessage(const MSG* msg) {
 bool TranslateMessage(const MSG* msg) {
   if (!msg || msg->message != WM_KEYDOWN || msg->wParam < 0x20 || msg->wParam > 0x7E) return false;
   return PostMessage(msg->hwnd, WM_CHAR, msg->wParam, msg->lParam);
+}
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, void* timerProc) {
+  DWORD owner = GetWindowThreadId(hwnd);
+  std::shared_ptr<ThreadQueue> q = owner && !timerProc ? findQueue(owner) : nullptr;
+  if (!q) return 0;
+  try {
+    std::lock_guard lock(q->mutex);
+    const DWORD due = tickCount() + elapse;
+    for (Timer& t : q->timers)
+      if (t.hwnd == hwnd && t.id == id) {
+        t.period = elapse;
+        t.due = due;
+        return id ? id : 1;
+      }
+    q->timers.push_back({hwnd, id, elapse, due});
+    q->changed.notify_all();
+    return id ? id : 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+bool KillTimer(HWND hwnd, UINT_PTR id) {
+  DWORD owner = GetWindowThreadId(hwnd);
+  std::shared_ptr<ThreadQueue> q = owner ? findQueue(owner) : nullptr;
+  if (!q) return false;
+  std::lock_guard lock(q->mutex);
+  return std::erase_if(q->timers, [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; }) > 0;
 }

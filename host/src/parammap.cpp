@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <mutex>
 
+#include "host/core.h"
+#include "host/dialog.h"
+#include "host/mtl_editor.h"
+
 namespace {
 std::mutex mapsMutex;
 std::vector<IParamMap*> openMaps;
@@ -171,11 +175,47 @@ IParamMap* CreateMParamMap(const ParamUIDesc* desc, int count, IParamBlock* bloc
                             RolloutPanel::MaterialEditor));
 }
 
+IParamMap* CreateMParamMap(const ParamUIDesc* desc, int count, IParamBlock* block, IMtlParams* editor,
+                           HINSTANCE module, int templateId, const char* title, int flags) {
+  auto* map = new IParamMap(desc, count, block, module, templateId, title, flags, RolloutPanel::MaterialEditor);
+  map->editor_ = editor;
+  if (editor && FindDialogTemplate(module, templateId))
+    map->hwnd_ = CreateDialogParam(module, templateId, editor->RollupWindow(), IParamMap::RolloutProc, LPARAM(map));
+  return Open(map);
+}
+
+INT_PTR IParamMap::RolloutProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_INITDIALOG) {
+    SetWindowLongPtr(hwnd, GWLP_USERDATA, lParam);
+    return 1;
+  }
+  auto* map = reinterpret_cast<IParamMap*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
+  if (!map || !map->userProc_) return 0;
+  const TimeValue t = map->editor_ ? map->editor_->GetTime() : GetCOREInterface()->GetTime();
+  return map->userProc_->DlgProc(t, map, hwnd, msg, wParam, lParam);
+}
+
+void IParamMap::SetUserDlgProc(ParamMapUserDlgProc* proc) {
+  if (userProc_ && userProc_ != proc) userProc_->DeleteThis();
+  userProc_ = proc;
+  if (proc && hwnd_) {
+    const TimeValue t = editor_ ? editor_->GetTime() : GetCOREInterface()->GetTime();
+    proc->DlgProc(t, this, hwnd_, WM_INITDIALOG, 0, 0);
+  }
+}
+
 void DestroyParamMap(IParamMap* map) {
+  if (!map) return;
   {
     std::lock_guard lock(mapsMutex);
     openMaps.erase(std::remove(openMaps.begin(), openMaps.end(), map), openMaps.end());
   }
+  if (map->hwnd_) {
+    // No message reaches the procedure while the window goes.
+    SetWindowLongPtr(map->hwnd_, GWLP_USERDATA, 0);
+    DestroyWindow(map->hwnd_);
+  }
+  if (map->userProc_) map->userProc_->DeleteThis();
   delete map;
 }
 

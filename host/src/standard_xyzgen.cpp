@@ -46,5 +46,3 @@ void StandardXYZGen::GetXYZ(ShadeContext& sc, Point3& p, Point3& dp) {
   p = at * transform_;
   dp = Point3();
 }
-
-ParamDlg* StandardXYZGen::CreateParamDlg(HWND, IMtlParams*) { return nullptr; }

@@ -2,10 +2,12 @@
 // The per-thread message queue, shared by the message functions and the
 // message-aware waits.
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "host/ui_types.h"
@@ -25,6 +27,14 @@ struct SentCall {
   std::shared_ptr<ThreadQueue> sender;
 };
 
+/// A window's timer: WM_TIMER once `due` has come, then every `period` ms.
+struct Timer {
+  HWND hwnd = nullptr;
+  uintptr_t id = 0;
+  UINT period = 0;
+  DWORD due = 0;
+};
+
 struct ThreadQueue {
   DWORD threadId = 0;
   std::mutex mutex;
@@ -34,6 +44,7 @@ struct ThreadQueue {
   int quitCode = 0;
   std::deque<std::shared_ptr<SentCall>> sent;
   std::vector<HWND> needPaint;   // windows of this thread marked for repainting
+  std::vector<Timer> timers;     // of this thread's windows
   bool handleSignalled = false;  // a thread handle waited on has finished
   bool alive = true;             // false once the thread has ended
 };
@@ -58,5 +69,11 @@ void adoptThreadId(DWORD id);
 
 /// Milliseconds since the host started (MSG::time).
 DWORD tickCount();
+/// When a tick count comes, on the steady clock.
+std::chrono::steady_clock::time_point tickTime(DWORD ticks);
+/// The earliest due time of the queue's timers, or none; the queue's mutex is held.
+std::optional<DWORD> nextTimerDue(const ThreadQueue& q);
+/// Forgets the timers of a window (it is being destroyed).
+void dropTimers(HWND hwnd, DWORD thread);
 
 }  // namespace hostui

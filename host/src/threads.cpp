@@ -184,11 +184,17 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handleList, bool wait
     }
     std::unique_lock lock(q->mutex);
     auto ready = [&] { return q->handleSignalled || hasInput(*q, wakeMask); };
+    // A timer that comes due is input too: wake for it.
+    std::optional<DWORD> timerDue = (wakeMask & QS_TIMER) ? hostui::nextTimerDue(*q) : std::nullopt;
     bool woke = true;
-    if (timeoutMs == INFINITE)
+    if (timerDue && (timeoutMs == INFINITE || hostui::tickTime(*timerDue) < deadline)) {
+      woke = q->changed.wait_until(lock, hostui::tickTime(*timerDue), ready) || hasInput(*q, wakeMask);
+      if (!woke) continue;
+    } else if (timeoutMs == INFINITE) {
       q->changed.wait(lock, ready);
-    else
+    } else {
       woke = q->changed.wait_until(lock, deadline, ready);
+    }
     bool signalled = q->handleSignalled;
     q->handleSignalled = false;
     if (signalled) continue;  // look at the handles again

@@ -111,6 +111,7 @@ void destroyTree(HWND hwnd) {
     records().erase(uintptr_t(hwnd));
   }
   markPainted(hwnd, thread);
+  dropTimers(hwnd, thread);
 }
 
 }  // namespace

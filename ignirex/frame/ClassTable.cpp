@@ -9,6 +9,7 @@
 #include "helpers/IgnirexGen.h"
 #include "helpers/IgnirexVec.h"
 #include "helpers/SimpleFireShape.h"
+#include "texmap/IgnirexTexMap.h"
 
 namespace {
 // Creates an object of one class. A class whose object is not built yet
@@ -64,7 +65,7 @@ TableClassDesc paletteDesc(0, 0, "PALETTE", 0, "HUH?", COLOR_MODEL_SUPER_CLASS_I
 TableClassDesc fieldDesc(0, 0, "COLORFIELD", 0, "HUH?", COLOR_MODEL_SUPER_CLASS_ID,
                          COLORFIELD_CLASS_ID, CreateColorField);
 TableClassDesc texmapDesc(1, IDS_TEXMAP_CLASS_NAME, nullptr, IDS_ATMOSPHERIC_CATEGORY, nullptr,
-                          TEXMAP_CLASS_ID, FRACTAL_TEXMAP_CLASS_ID, nullptr);
+                          TEXMAP_CLASS_ID, FRACTAL_TEXMAP_CLASS_ID, CreateFractalTexmap);
 
 ClassDesc* const table[IGNIREX_CLASS_COUNT - 1] = {&fireDesc, &shapeDesc,  &vecDesc,   &genDesc,
                                                    &knotDesc, &paletteDesc, &fieldDesc, &texmapDesc};

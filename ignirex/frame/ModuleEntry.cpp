@@ -1,5 +1,6 @@
 #include "frame/ModuleEntry.h"
 
+#include "color/PaletteEditor.h"
 #include "frame/ResourceString.h"
 #include "frame/Resources.h"
 #include "ui/webstatic.h"
@@ -32,9 +33,9 @@ int IgnirexEntry(HINSTANCE module, unsigned long reason, void*) {
     attached = 1;
     InitCustomControls(ModuleInstance);
     InitCommonControls();
-    // The palette editor and the fractal preview are not built yet; their
-    // classes answer with the default procedure until they are.
-    RegisterControlClass("ColorFieldClass", DefWindowProc);
+    // The fractal preview is not built yet; its class answers with the
+    // default procedure until it is.
+    RegisterControlClass("ColorFieldClass", PaletteEditorProc);
     RegisterControlClass("FracPreviewClass", DefWindowProc);
     for (int i = 0; i < 5; ++i) ModuleCursors[i] = LoadCursor(ModuleInstance, cursorIds[i]);
     registerWebStaticClass(ModuleInstance);

@@ -260,6 +260,13 @@ IParamMap* MultiBlock::createMaterialRollout(int i, HINSTANCE module, int templa
   return CreateMParamMap(d->uiDescs(), d->count(), blocks_[i], module, templateId, d->name(), flags);
 }
 
+IParamMap* MultiBlock::createMaterialRollout(int i, IMtlParams* editor, HINSTANCE module, int templateId,
+                                            int flags) {
+  const MBBlockDesc* d = blockDesc(i);
+  if (!d || !blocks_[i]) return nullptr;
+  return CreateMParamMap(d->uiDescs(), d->count(), blocks_[i], editor, module, templateId, d->name(), flags);
+}
+
 float MultiBlock::IntegrateFloat(TimeValue T, TimeValue S, float initial, int id) {
   const int f = GetTicksPerFrame();
   auto P = [&](TimeValue t) {

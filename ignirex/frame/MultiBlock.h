@@ -87,6 +87,9 @@ class MultiBlock : public PostLoadCallback {
   IParamMap* createCommandPanelRollout(int i, HINSTANCE module, int templateId, int flags);
   IParamMap* createRenderRollout(int i, HINSTANCE module, int templateId, int flags);
   IParamMap* createMaterialRollout(int i, HINSTANCE module, int templateId, int flags);
+  /// The material editor's rollout with its window, made from the module's
+  /// template in `editor`'s rollup window.
+  IParamMap* createMaterialRollout(int i, IMtlParams* editor, HINSTANCE module, int templateId, int flags);
 
   /// Time integral of a float parameter given per frame, from S to T,
   /// starting at `initial`.

@@ -60,6 +60,7 @@ enum IgnirexDialog : int {
   IDD_IMPORT_PRESETS = 131,   ///< presets to copy from another preset file
   IDD_MTL_EFFECT = 107,       ///< the material-ID effect's rollout
   IDD_ATMOS_LIST = 135,       ///< the list of the scene's fires to add to an effect
+  IDD_FRACTAL_TEXMAP = 132,   ///< the fractal texture map's "Fractal params" rollout
 };
 
 /// The module's string table, cursor list and dialog templates.

@@ -3,6 +3,7 @@
 #include "frame/Resources.h"
 #include "host/dialog.h"
 #include "presets/PresetsDialog.h"
+#include "texmap/TexmapParams.h"
 
 namespace {
 const StringResource strings[] = {
@@ -100,6 +101,47 @@ const DialogControl atmosListControls[] = {
     {IDCANCEL, DialogControlKind::Button, "Cancel", 103, 81, 50, 14},
 };
 
+// The fractal texture map's rollout "Fractal params" (212 x 320 units): the
+// edit fields of its spinners, its radio groups, the background swatch and
+// the palette editor. "Base time" lies beyond the right edge, out of sight.
+using K = DialogControlKind;
+#define TEXMAP_FIELD(label, edit, x, y) {LABEL, K::Static, label, x, y, 50, 8}, {edit, K::Edit, "", x + 52, y, 30, 10}
+#define TEXMAP_PAIR(label, bottom, top, y) \
+  {LABEL, K::Static, label, 4, y, 70, 8}, {bottom, K::Edit, "", 78, y, 30, 10}, {top, K::Edit, "", 118, y, 30, 10}
+const DialogControl fractalTexmapControls[] = {
+    TEXMAP_FIELD("Brightness", 1604, 4, 4),
+    TEXMAP_FIELD("Opacity", 1606, 4, 18),
+    {LABEL, K::Static, "Background", 4, 32, 50, 8},
+    {1101, K::Static, "", 56, 31, 30, 10},
+    {LABEL, K::Static, "Show colors", 4, 46, 90, 30},
+    {1104, K::Radio, "Emitted", 8, 56, 40, 10},
+    {1032, K::Radio, "Subtracted", 50, 56, 46, 10},
+    {IDC_TEXMAP_EDITOR, K::Custom, "", 100, 4, 108, 80, "ColorFieldClass"},
+    TEXMAP_FIELD("Size", 1532, 4, 92),
+    TEXMAP_FIELD("Levels", 1530, 4, 106),
+    TEXMAP_FIELD("Level gap", 1562, 4, 120),
+    TEXMAP_FIELD("Level smooth", 1564, 4, 134),
+    TEXMAP_FIELD("Speed", 1514, 4, 148),
+    TEXMAP_FIELD("Shrink fractal", 1493, 4, 162),
+    TEXMAP_FIELD("Mapping bias", 1602, 4, 176),
+    {LABEL, K::Static, "Fractal type", 110, 160, 90, 30},
+    {1102, K::Radio, "Turbulence", 114, 170, 50, 10},
+    {1103, K::Radio, "Plasmatic", 114, 180, 50, 10},
+    {LABEL, K::Static, "At bottom", 78, 196, 40, 8},
+    {LABEL, K::Static, "At top", 118, 196, 40, 8},
+    TEXMAP_PAIR("Fractal low bound", 1491, 1508, 208),
+    TEXMAP_PAIR("Fractal high bound", 1583, 1511, 222),
+    TEXMAP_PAIR("Fractal clamp level", 1574, 1581, 236),
+    TEXMAP_PAIR("Fractal tightness", 1492, 1590, 250),
+    TEXMAP_PAIR("Color flame edge", 1572, 1592, 264),
+    TEXMAP_PAIR("Affect brightness", 1588, 1596, 278),
+    TEXMAP_PAIR("Affect color pos", 1598, 1599, 292),
+    {LABEL, K::Static, "Base time", 259, 4, 40, 8},
+    {1608, K::Edit, "", 301, 4, 52, 10},
+};
+#undef TEXMAP_FIELD
+#undef TEXMAP_PAIR
+
 const DialogTemplate dialogs[] = {
     {IDD_ATMOS_LIST, "Atmoshere List", 190, 98, atmosListControls,
      int(sizeof atmosListControls / sizeof atmosListControls[0])},
@@ -109,6 +151,8 @@ const DialogTemplate dialogs[] = {
      int(sizeof presetsControls / sizeof presetsControls[0])},
     {IDD_IMPORT_PRESETS, "Import presets", 222, 140, importControls,
      int(sizeof importControls / sizeof importControls[0])},
+    {IDD_FRACTAL_TEXMAP, "Fractal params", 212, 320, fractalTexmapControls,
+     int(sizeof fractalTexmapControls / sizeof fractalTexmapControls[0]), WS_CHILD | WS_VISIBLE},
     {IDD_MTL_EFFECT, "", 211, 191, MtlEffectRolloutControls().data(),
      int(MtlEffectRolloutControls().size()), WS_CHILD | WS_VISIBLE},
 };

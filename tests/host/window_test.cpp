@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <latch>
 #include <string>
 #include <thread>
@@ -552,3 +553,40 @@ TEST_F(WindowTest, PresenterHearsOfTopLevelWindowsAndWhatTheyShow) {
 }
 
 }  // namespace
+
+// A timer comes due after its period, after posted messages and repaints,
+// once however late it is read, and again a period later; killing it or
+// destroying its window stops it.
+TEST_F(WindowTest, TimersComeDueAndStop) {
+  HWND h = plain("timer");
+  EXPECT_EQ(SetTimer(nullptr, 5, 10, nullptr), 0u) << "no window";
+  EXPECT_EQ(SetTimer(h, 7, 30, nullptr), 7u);
+  MSG m;
+  EXPECT_FALSE(PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_NOREMOVE)) << "not due yet";
+  auto began = std::chrono::steady_clock::now();
+  ASSERT_EQ(GetMessage(&m, nullptr, WM_TIMER, WM_TIMER), 1) << "GetMessage waits for it";
+  EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(29));
+  EXPECT_EQ(m.hwnd, h);
+  EXPECT_EQ(m.wParam, 7u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // three periods
+  InvalidateRect(h, nullptr, true);
+  PostMessage(h, WM_USER + 9, 0, 0);
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_USER + 9);
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_PAINT);
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_TIMER);
+  EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) << "one message for the periods missed";
+  // A message wait that takes timers wakes for it.
+  began = std::chrono::steady_clock::now();
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, false, 5000, QS_TIMER), WAIT_OBJECT_0);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2));
+  EXPECT_TRUE(KillTimer(h, 7));
+  EXPECT_FALSE(KillTimer(h, 7));
+  SetTimer(h, 8, 1, nullptr);
+  DestroyWindow(h);
+  windows.clear();
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) << "gone with its window";
+}

@@ -10,9 +10,23 @@
 #include "host/paramblock.h"
 #include "host/paramui.h"
 #include "host/plugin.h"
+#include "host/ui_types.h"
 
 /// The panel a rollout is attached to.
 enum class RolloutPanel { CommandPanel, RenderSettings, MaterialEditor };
+
+class IMtlParams;
+class IParamMap;
+
+/// The owner's own handling of a rollout's messages, beside the map's.
+class ParamMapUserDlgProc {
+ public:
+  virtual ~ParamMapUserDlgProc() = default;
+  /// Every message of the rollout's window, with the editor's time.
+  virtual INT_PTR DlgProc(TimeValue t, IParamMap* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) = 0;
+  /// Called when the map is destroyed.
+  virtual void DeleteThis() = 0;
+};
 
 class IParamMap {
  public:
@@ -47,7 +61,22 @@ class IParamMap {
   void Invalidate() { stale_ = true; }
   bool Stale() const { return stale_; }
 
+  /// The rollout's window: a child dialog of the panel made from the
+  /// module's template, when the map was made with one; null otherwise.
+  HWND GetHWnd() const { return hwnd_; }
+  /// Attaches the owner's procedure (the map deletes it with itself) and
+  /// sends it WM_INITDIALOG when the rollout has a window.
+  void SetUserDlgProc(ParamMapUserDlgProc* proc);
+  ParamMapUserDlgProc* GetUserDlgProc() const { return userProc_; }
+
  private:
+  friend IParamMap* CreateMParamMap(const ParamUIDesc*, int, IParamBlock*, IMtlParams*, HINSTANCE, int,
+                                    const char*, int);
+  friend void DestroyParamMap(IParamMap* map);
+  static INT_PTR RolloutProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  HWND hwnd_ = nullptr;
+  ParamMapUserDlgProc* userProc_ = nullptr;
+  IMtlParams* editor_ = nullptr;
   struct Shown {
     int ctrlId;
     float value[3];
@@ -74,7 +103,12 @@ IParamMap* CreateRParamMap(const ParamUIDesc* desc, int count, IParamBlock* bloc
 /// A rollout in the material editor (texture maps).
 IParamMap* CreateMParamMap(const ParamUIDesc* desc, int count, IParamBlock* block,
                            HINSTANCE module, int templateId, const char* title, int flags);
-/// Closes a rollout of any panel.
+/// A rollout in the material editor `editor`, with its window made from the
+/// module's template `templateId` in the editor's rollup window (none when
+/// the module has no such template).
+IParamMap* CreateMParamMap(const ParamUIDesc* desc, int count, IParamBlock* block, IMtlParams* editor,
+                           HINSTANCE module, int templateId, const char* title, int flags);
+/// Closes a rollout of any panel: its window, its user procedure, the map.
 void DestroyParamMap(IParamMap* map);
 /// The rollouts open now, in the order they were opened.
 const std::vector<IParamMap*>& OpenParamMaps();

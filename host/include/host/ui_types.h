@@ -12,6 +12,7 @@ using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 using INT_PTR = intptr_t;
 using LONG_PTR = intptr_t;
+using UINT_PTR = uintptr_t;
 using ATOM = uint16_t;
 /// A colour as 0x00BBGGRR.
 using COLORREF = uint32_t;

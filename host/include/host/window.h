@@ -200,6 +200,16 @@ bool SetCursorPos(int x, int y);
 /// Sets the screen size the host reports (a front end knows the real one).
 void SetScreenSize(int width, int height);
 
+/// Starts (or restarts) timer `id` of a window: its owner thread gets
+/// WM_TIMER (wParam: id) `elapse` ms from now and every `elapse` ms after,
+/// each time its queue holds no posted message; a reader that comes late
+/// gets one. Timer procedures are not supported (`timerProc` must be null).
+/// Answers the id (1 for id 0), or 0 for an invalid window. Destroying the
+/// window stops its timers.
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, void* timerProc);
+/// Stops a timer; false when the window has no such timer.
+bool KillTimer(HWND hwnd, UINT_PTR id);
+
 /// Marks the window for repainting: its owner thread gets WM_PAINT once its
 /// queue holds no posted message. `rect` and `erase` are accepted and ignored
 /// (the whole window is repainted).

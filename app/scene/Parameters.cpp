@@ -74,11 +74,14 @@ namespace {
 void CheckLimits(const JsonAt& v, const Accepts& a, const Value& value) {
   const GetParamLimits& l = a.limits;
   if (!l.known || !l.choices.empty()) return;
-  bool outside = false;
+  bool outside = false, adjusted = false;
   for (int k = 0; k < Dimension(a.type); ++k) {
     const double x = IsWhole(a.type) ? double(value.whole) : double(value.f[k]);
     outside |= x < l.low || x > l.high;
+    adjusted |= x < l.adjustedBelow;
   }
+  if (adjusted && !l.adjustment.empty())
+    v.Warn("'" + a.param.name + "' of " + a.className + " is " + v.Text() + ": " + l.adjustment);
   if (!outside) return;
   const std::string range = LimitsText(l);
   if (l.binding)

@@ -18,6 +18,7 @@
 #include "host/node.h"
 #include "host/pixel_layers.h"
 #include "host/undo.h"
+#include "render/March.h"
 #include "render/RayCasters.h"
 #include "render/ScanlineCaster.h"
 #include "render/SubdivTree.h"
@@ -32,6 +33,21 @@ Object* baseObjectOf(INode* node) {
 }
 
 std::string stringOrEmpty(const char* s) { return s ? s : ""; }
+
+// Below this "Step size", rays through a fire of a campfire's depth (about 40
+// units) would take more than the march's most samples per ray.
+constexpr double FINE_STEP = 0.01;
+
+// What the march makes of a fine "Step size", for the host to tell where a
+// file sets one.
+void describeStepWidening(const MBBlockDesc* d, GetParamLimits* query) {
+  if (!d || !query || query->index < 0 || query->index >= d->count() || d->ids()[query->index] != PB_STEP_SIZE)
+    return;
+  query->adjustedBelow = FINE_STEP;
+  query->adjustment = "a ray takes at most " + std::to_string(FireMarch::MAX_RAY_SAMPLES) +
+                      " steps through the fire; where this step would take more, the ray's steps are "
+                      "widened to fit";
+}
 }  // namespace
 
 IFlameShape* flameShapeOf(INode* node) {
@@ -263,7 +279,10 @@ RefResult Fire::NotifyRefChanged(const Interval&, RefTargetHandle target, PartID
       return REF_STOP;
     }
     case REFMSG_GET_PARAM_LIMITS:
-      if (auto* block = dynamic_cast<IParamBlock*>(target)) answerLimits(block, partID);
+      if (auto* block = dynamic_cast<IParamBlock*>(target)) {
+        answerLimits(block, partID);
+        describeStepWidening(blockDescOf(block), reinterpret_cast<GetParamLimits*>(partID));
+      }
       return REF_STOP;
     case REFMSG_WANT_SHOWPARAMLEVEL:
       return REF_SUCCEED;

@@ -46,6 +46,17 @@ bool FireMarch::begin(const FireFrameParams& p, SegmentHits& hits) {
   if (hits.count == 0 || hits.tLast <= hits.tFirst) return false;
   const float len = hits.dir.Length();
   stepParam_ = p.stepSize / len;
+  stepLength_ = p.stepSize;
+  // A step too fine for the ray (0 included) is widened to the finest one
+  // that keeps the ray's stretch of fire within MAX_RAY_SAMPLES samples and
+  // its sample indices within MAX_SAMPLE_INDEX.
+  const double tFirst = hits.tFirst, tLast = hits.tLast;
+  const double finest = std::max((tLast - tFirst) / MAX_RAY_SAMPLES,
+                                 std::max(std::fabs(tFirst), std::fabs(tLast)) / MAX_SAMPLE_INDEX);
+  if (!(double(stepParam_) >= finest)) {
+    stepParam_ = float(finest * 1.000001);
+    stepLength_ = stepParam_ * len;
+  }
   if (!(stepParam_ > 0) || !std::isfinite(stepParam_)) return false;
   step_ = hits.dir * stepParam_;
   const double first = std::floor(double(hits.tFirst / stepParam_));
@@ -222,7 +233,7 @@ bool FireMarch::shadeSample(cNoise& noise, Color& color, Color& trans, MarchResu
   const float dD = (v.D - prev.D) * invS, dC = (v.C - prev.C) * invS, dH = (v.H - prev.H) * invS;
   const float dU = (v.U - prev.U) * invS, dF = (v.F - prev.F) * invS;
   float pos = float(k_);
-  float L = p.stepSize * invS;
+  float L = stepLength_ * invS;
   for (int sub = 0; sub < S; ++sub) {
     const float tight = p.tightnessStart + p.tightnessDelta * prev.U;
     const float g = prev.F > 0 ? std::pow(prev.F, tight) : -std::pow(-prev.F, tight);

@@ -44,6 +44,9 @@ class FireMarch {
  public:
   /// The most active hits, and flames found at one sample.
   static constexpr int MAX_LIST = 4999;
+  /// The most samples a ray takes through the fire: a finer "Step size" is
+  /// widened for the rays it would take past this (and 0 marches this fine).
+  static constexpr int MAX_RAY_SAMPLES = 4096;
 
   /// Sets up the grid of `hits` (world space, origin + t·dir): false, with
   /// nothing to march, for an empty list or a ray without steps.
@@ -77,6 +80,8 @@ class FireMarch {
   const FireFrameParams* p_ = nullptr;
   SegmentHits* hits_ = nullptr;
   float stepParam_ = 0, end_ = 0;
+  /// The step's world length: "Step size", or the widened step.
+  float stepLength_ = 0;
   Point3 step_;
   int i1_ = 0, k_ = 0;
   int next_ = 0;  // next unread hit

@@ -136,6 +136,15 @@ TEST(ParamLimits, ValuesPastTheLimitsAreKeptWithAWarning) {
       {R"({"Brightness": {"keys": [[0, 1], [10, 250]]}})", "Brightness", 10, 250,
        "t.json:2:51: 'Brightness' of Tarvo Ignirex is 250, outside its range 0 to 100 (kept: "
        "values from files are not limited)"},
+      // Inside the limits, and still not used as it stands: what the fire
+      // does with it is told.
+      {R"({"Step size": 0.0001})", "Step size", 0, 0.0001f,
+       "t.json:2:27: 'Step size' of Tarvo Ignirex is 0.0001: a ray takes at most 4096 steps through "
+       "the fire; where this step would take more, the ray's steps are widened to fit"},
+      {R"({"Step size": {"keys": [[0, 1], [10, 0]]}})", "Step size", 10, 0,
+       "t.json:2:50: 'Step size' of Tarvo Ignirex is 0: a ray takes at most 4096 steps through "
+       "the fire; where this step would take more, the ray's steps are widened to fit"},
+      {R"({"Step size": 0.25})", "Step size", 0, 0.25, nullptr},
       // At the limits, and times anywhere in the tick range, nothing is said.
       {R"({"Number of flames": 10000000})", "Number of flames", 0, 10000000, nullptr},
       {R"({"Number of segments": 0})", "Number of segments", 0, 0, nullptr},

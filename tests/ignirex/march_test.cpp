@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "FireFixture.h"
 #include "color/ColorField.h"
@@ -62,12 +63,12 @@ struct OneFlame : FireFixture {
     field.reset();
     FireFixture::TearDown();
   }
-  MarchResult march(Point3 origin, Point3 dir, bool depth = false) {
+  MarchResult march(Point3 origin, Point3 dir, bool depth = false, MarchTrace* trace = nullptr) {
     segments.clear();
     buildSegments(&instance, 1, n, p, segments);
     AllHits hits(segments, 1, origin, dir);
     MarchResult m;
-    marchFire(p, hits, noise, depth, m);
+    marchFire(p, hits, noise, depth, m, trace);
     return m;
   }
   static constexpr int n = 11;
@@ -205,5 +206,38 @@ TEST_F(OneFlame, ExtremeParametersGiveFiniteResults) {
       }
     }
     p = defaults;
+  }
+}
+
+// A step finer than a ray can take in MAX_RAY_SAMPLES samples (0 too, and
+// steps so fine that the sample indices would pass their limit) is widened
+// to the finest the ray's stretch of fire allows: all give the same fire,
+// close to a fine ordinary step's, in a bounded number of samples.
+TEST_F(OneFlame, StepsTooFineForTheRayAreWidenedToABoundedCount) {
+  // The ray meets the flame's capsules over about 8 units.
+  const Point3 origin(-20, 0.3f, 1), dir(40, 0, 0);
+  p.stepSize = 0.01f;
+  MarchTrace ordinaryTrace;
+  const MarchResult ordinary = march(origin, dir, true, &ordinaryTrace);
+  ASSERT_GT(ordinary.color.r, 0.0f);
+  ASSERT_GT(ordinaryTrace.fractals.size(), 400u) << "a step that is not widened";
+
+  const float fine[] = {1e-4f, 1e-6f, 1e-30f, 0.0f};
+  std::optional<MarchResult> first;
+  for (float step : fine) {
+    SCOPED_TRACE(step);
+    p.stepSize = step;
+    MarchTrace trace;
+    const MarchResult m = march(origin, dir, true, &trace);
+    EXPECT_LE(trace.fractals.size(), size_t(FireMarch::MAX_RAY_SAMPLES) + 1);
+    EXPECT_GT(trace.fractals.size(), size_t(FireMarch::MAX_RAY_SAMPLES) / 2);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(m.color[k], ordinary.color[k], 0.02f * ordinary.color[k] + 1e-6f) << k;
+      EXPECT_NEAR(m.trans[k], ordinary.trans[k], 0.02f * (1 - ordinary.trans[k]) + 1e-6f) << k;
+    }
+    EXPECT_TRUE(m.depthFound);
+    if (!first) first = m;
+    EXPECT_EQ(m.color, first->color) << "one widened step for all of them";
+    EXPECT_EQ(m.trans, first->trans);
   }
 }

@@ -78,6 +78,11 @@ struct GetParamLimits {
   bool time = false;  ///< the value is a time in ticks
   /// A choice (a radio group or a drop-down): value k is named choices[k].
   std::vector<std::string> choices;
+  /// Values below `adjustedBelow` are not used as they stand, although the
+  /// limits admit them: `adjustment` says what the object does with them
+  /// (a warning where a file sets such a value). Empty when there are none.
+  double adjustedBelow = 0;
+  std::string adjustment;
 };
 /// Colours shown as 0..255 per channel.
 constexpr int COLOR255_DIM = 4;

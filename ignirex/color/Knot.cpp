@@ -26,7 +26,7 @@ bool validSlot(int slot) {
 cKnot::cKnot() : MultiBlock(knotBlocks, 1) {
   refs.setup(1, KNOT_REF_CHUNK, this);
   CreateBlocks();
-  ResetToDefaults();
+  ResetParamsToDefaults();
 }
 
 cKnot::~cKnot() { DeleteAllRefsFromMe(); }

@@ -67,10 +67,7 @@ Fire::Fire(bool loading) : MultiBlock(FireBlockDescs, FIRE_BLOCK_COUNT) {
     auto* field =
         static_cast<cColorField*>(CreateInstance(COLOR_MODEL_SUPER_CLASS_ID, COLORFIELD_CLASS_ID));
     if (field) MakeRefByID(FOREVER, FIRE_REF_COLOR_FIELD, field);
-    raiseBusy();
-    ResetToDefaults();
-    if (colorField_) colorField_->reset();
-    lowerBusy();
+    resetParamsAndPalettes();
   }
   rayCasters_[0] = new (std::nothrow) ScanlineCaster;
   rayCasters_[1] = new (std::nothrow) SubdivTree;
@@ -412,9 +409,9 @@ INode* Fire::flameEmitterNode(int i) const {
 
 float Fire::FlameTimeAt(float u) const { return params_.flameTimeAt(u); }
 
-void Fire::resetToDefaults() {
+void Fire::resetParamsAndPalettes() {
   raiseBusy();
-  ResetToDefaults();
+  ResetParamsToDefaults();
   if (colorField_) colorField_->reset();
   lowerBusy();
 }

@@ -252,8 +252,9 @@ class Fire : public Atmospheric,
   int emitterNodeCount() const;
   INode* firstEmitterNode() const;
 
-  /// Resets every parameter and the colour field to their defaults.
-  void resetToDefaults();
+  /// Every parameter and the colour field's palettes to their defaults, with
+  /// the evaluation counter raised so that nothing rebuilds meanwhile.
+  void resetParamsAndPalettes();
 
   // Presets (IFirePresets): the blocks of a mask by parameter name, with the
   // four palettes when block 0 is in it.

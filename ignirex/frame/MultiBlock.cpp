@@ -231,7 +231,7 @@ int MultiBlock::getDefault(int id, float value[3]) const {
   return t;
 }
 
-void MultiBlock::ResetToDefaults() {
+void MultiBlock::ResetParamsToDefaults() {
   for (int b = blockCount_ - 1; b >= 0; --b) {
     IParamBlock* block = blocks_[b];
     if (!block) continue;

@@ -78,8 +78,9 @@ class MultiBlock : public PostLoadCallback {
   /// truncated); -1 when no description declares the id.
   int getDefault(int id, float value[3]) const;
   const MBParamDesc* paramDesc(int id) const;
-  /// Sets every parameter to its default at time 0.
-  void ResetToDefaults();
+  /// Sets every parameter of the blocks to its default at time 0; an owner's
+  /// other state (a fire's palettes) is its own to reset.
+  void ResetParamsToDefaults();
 
   // A rollout for block i, titled with the block's name, on one of three
   // panels: the command panel (helpers), render settings (the Fire) and the

@@ -43,7 +43,7 @@ IgnirexGen::IgnirexGen(bool created) : MultiBlock(GenBlockDescs, GEN_BLOCK_COUNT
   // the cache does not hold); the cache's values follow, as a fresh helper
   // shows them.
   settingValues_ = true;
-  ResetToDefaults();
+  ResetParamsToDefaults();
   const GenParams& p = params_;
   SetPBValue(GEN_ICON_SIZE, 0, p.iconSize);
   SetPBValue(GEN_SHOW_GIZMO, 0, p.showGizmo);

@@ -36,7 +36,7 @@ FractalTexmap::FractalTexmap(bool loading) : MultiBlock(TexmapBlockDescs, 1) {
   CreateBlocks();
   if (!loading) {
     makeColorField();
-    ResetToDefaults();
+    ResetParamsToDefaults();
   }
   Reset();
 }
@@ -161,7 +161,7 @@ void FractalTexmap::Reset() {
     ReplaceReference(TX_REF_XYZGEN, gen);
   validity_ = NEVER;
   if (field_) field_->reset();
-  ResetToDefaults();
+  ResetParamsToDefaults();
 }
 
 void FractalTexmap::Update(TimeValue t, Interval& valid) {

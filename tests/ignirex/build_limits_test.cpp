@@ -107,7 +107,7 @@ TEST_F(BuildLimits, RefusedBuildsNameTheirValueAndPublishNothing) {
     EXPECT_TRUE(fire->segments().empty());
     EXPECT_EQ(fire->builtTime(), FIRE_NEVER_BUILT) << "the next frame tries again";
 
-    fire->resetToDefaults();
+    fire->resetParamsAndPalettes();
     fire->SetPBValue(PB_SHOW_PROGRESS_WINDOW, 0, 0);
     update(10 * GetTicksPerFrame());
     EXPECT_FALSE(GetMemoryBudget()->TakeRefusal());

@@ -10,7 +10,7 @@ namespace {
 struct FireParamsTest : ::testing::Test {
   void SetUp() override {
     owner = new BlockOwner(FireBlockDescs, FIRE_BLOCK_COUNT, FIRE_PARAM_VERSION);
-    owner->ResetToDefaults();
+    owner->ResetParamsToDefaults();
   }
   void TearDown() override { owner->DeleteMe(); }
   BlockOwner* owner = nullptr;

@@ -47,7 +47,7 @@ int getInt(MultiBlock& mb, int id) {
 struct OldScene {
   OldScene() {
     owner = new BlockOwner(oldLayout, 2, 3, 2);
-    owner->ResetToDefaults();
+    owner->ResetParamsToDefaults();
     owner->SetPBValue(11, 0, 7);
     owner->SetPBValue(20, 0, 2.5f);
     SetAnimateOn(true);
@@ -91,7 +91,7 @@ TEST(MultiBlock, GettersOfShortBlocksZeroTheOutput) {
 
 TEST(MultiBlock, DefaultsTruncateIntegers) {
   auto* owner = new BlockOwner(newLayout, 2, 4, 2);
-  owner->ResetToDefaults();
+  owner->ResetParamsToDefaults();
   EXPECT_EQ(getInt(*owner, 11), 40);
   EXPECT_EQ(getInt(*owner, 21), 0);
   float d[3] = {-1, -1, -1};

@@ -128,7 +128,7 @@ TEST_F(ShadeTest, ExtremeValuesShadeFinite) {
       if (param.type() != TYPE_FLOAT && param.type() != TYPE_POINT3) continue;
       for (float v : extremes) {
         SCOPED_TRACE(std::string(param.name()) + " " + std::to_string(v));
-        fire->resetToDefaults();
+        fire->resetParamsAndPalettes();
         fire->SetPBValue(PB_SHOW_PROGRESS_WINDOW, 0, 0);
         fire->SetPBValue(PB_NUMBER_OF_FLAMES, 0, 10);
         fire->SetPBValue(PB_SPAWN_RATE, 0, 0.0f);

@@ -3,14 +3,9 @@
 #include <thread>
 
 #include "host/scene.h"
+#include "host/window.h"
 
-namespace {
-// Stands in for the main window until the user-interface model provides one.
-char placeholderWindow;
-}  // namespace
-
-Interface::Interface()
-    : scene_(std::make_unique<Scene>()), mainWindow_(reinterpret_cast<HWND>(&placeholderWindow)) {}
+Interface::Interface() : scene_(std::make_unique<Scene>()), mainWindow_(nullptr) {}
 
 Interface::~Interface() = default;
 
@@ -61,9 +56,9 @@ void Interface::RedrawViews(TimeValue, uint32_t viewFlags) {
 
 void Interface::ForceCompleteRedraw() { ++completeRedraws_; }
 
-void Interface::SetMainHWnd(HWND hwnd) {
-  mainWindow_ = hwnd ? hwnd : reinterpret_cast<HWND>(&placeholderWindow);
-}
+void Interface::SetMainHWnd(HWND hwnd) { mainWindow_ = hwnd; }
+
+HWND Interface::GetMainHWnd() { return mainWindow_ ? mainWindow_ : GetMainWindow(); }
 
 int Interface::NumberOfProcessors() const {
   if (const int n = processors_.load(); n > 0) return n;

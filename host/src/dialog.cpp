@@ -36,6 +36,12 @@ const char* classOf(const DialogControl& c) {
       return COMBOBOX_CLASS;
     case DialogControlKind::Custom:
       return c.className;
+    case DialogControlKind::GroupBox:
+      return BUTTON_CLASS;
+    case DialogControlKind::ColorSwatch:
+      return COLORSWATCH_CLASS;
+    case DialogControlKind::CustEdit:
+      return CUSTEDIT_CLASS;
   }
   return nullptr;
 }
@@ -46,8 +52,11 @@ DWORD kindStyle(DialogControlKind kind) {
       return BS_AUTOCHECKBOX;
     case DialogControlKind::Radio:
       return BS_AUTORADIOBUTTON;
+    case DialogControlKind::GroupBox:
+      return BS_GROUPBOX;
     case DialogControlKind::Button:
     case DialogControlKind::Edit:
+    case DialogControlKind::CustEdit:
       return WS_TABSTOP;
     default:
       return 0;
@@ -57,8 +66,12 @@ DWORD kindStyle(DialogControlKind kind) {
 HWND createDialog(HINSTANCE module, int templateId, HWND parent, DLGPROC dialogProc, LPARAM param) {
   const DialogTemplate* t = FindDialogTemplate(module, templateId);
   if (!t) return nullptr;
-  HWND dialog = createWindow(0, DIALOG_CLASS, t->caption, t->style, 0, 0, unitsToX(t->width),
-                             unitsToY(t->height), parent, templateId, module, nullptr, false);
+  // The template gives the client area; the frame and caption come around it.
+  Frame f = frameOf(t->style);
+  HWND dialog = createWindow(0, DIALOG_CLASS, t->caption, t->style, 0, 0,
+                             unitsToX(t->width) + f.left + f.right,
+                             unitsToY(t->height) + f.top + f.bottom, parent, templateId, module,
+                             nullptr, false);
   if (!dialog) return nullptr;
   // Set after creation, so the dialog procedure's first message is WM_INITDIALOG.
   withRecord(dialog, 0, [dialogProc](WindowRecord& r) {

@@ -1,5 +1,6 @@
 // List boxes and combo boxes: one item list each, with the selection of a
 // list box and the edit field of a combo box.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -11,6 +12,10 @@ namespace {
 
 // What both controls do with their items.
 enum class Op { Add, Insert, Delete, Reset, Count, Text, TextLength, Find, SetCurrent, GetCurrent };
+
+bool changesItems(Op op) {
+  return op == Op::Add || op == Op::Insert || op == Op::Delete || op == Op::Reset || op == Op::SetCurrent;
+}
 
 bool lessNoCase(const std::string& a, const std::string& b) {
   size_t n = std::min(a.size(), b.size());
@@ -25,13 +30,13 @@ bool sameNoCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && !lessNoCase(a, b) && !lessNoCase(b, a);
 }
 
-bool validIndex(const WindowRecord& r, WPARAM i) { return intptr_t(i) >= 0 && i < r.items.size(); }
+bool validIndex(const WindowRecord& r, WPARAM i) { return intptr_t(i) >= 0 && i < r.state.items.size(); }
 
 LRESULT insertAt(WindowRecord& r, size_t at, const char* text) {
-  r.items.insert(r.items.begin() + long(at), text ? text : "");
-  r.selected.insert(r.selected.begin() + long(at), 0);
-  r.itemData.insert(r.itemData.begin() + long(at), 0);
-  if (r.current >= int(at)) ++r.current;
+  r.state.items.insert(r.state.items.begin() + long(at), text ? text : "");
+  r.state.selected.insert(r.state.selected.begin() + long(at), 0);
+  r.state.itemData.insert(r.state.itemData.begin() + long(at), 0);
+  if (r.state.current >= int(at)) ++r.state.current;
   return LRESULT(at);
 }
 
@@ -39,63 +44,67 @@ LRESULT itemOp(WindowRecord& r, Op op, bool sorted, WPARAM wParam, LPARAM lParam
   const char* text = reinterpret_cast<const char*>(lParam);
   switch (op) {
     case Op::Add: {
-      size_t at = r.items.size();
+      size_t at = r.state.items.size();
       if (sorted) {
         std::string s = text ? text : "";
         at = 0;
-        while (at < r.items.size() && !lessNoCase(s, r.items[at])) ++at;
+        while (at < r.state.items.size() && !lessNoCase(s, r.state.items[at])) ++at;
       }
       return insertAt(r, at, text);
     }
     case Op::Insert:
-      if (intptr_t(wParam) == -1) return insertAt(r, r.items.size(), text);
-      if (wParam > r.items.size()) return LB_ERR;
+      if (intptr_t(wParam) == -1) return insertAt(r, r.state.items.size(), text);
+      if (wParam > r.state.items.size()) return LB_ERR;
       return insertAt(r, wParam, text);
     case Op::Delete:
       if (!validIndex(r, wParam)) return LB_ERR;
-      r.items.erase(r.items.begin() + long(wParam));
-      r.selected.erase(r.selected.begin() + long(wParam));
-      r.itemData.erase(r.itemData.begin() + long(wParam));
-      if (r.current == int(wParam)) r.current = -1;
-      else if (r.current > int(wParam)) --r.current;
-      return LRESULT(r.items.size());
+      r.state.items.erase(r.state.items.begin() + long(wParam));
+      r.state.selected.erase(r.state.selected.begin() + long(wParam));
+      r.state.itemData.erase(r.state.itemData.begin() + long(wParam));
+      if (r.state.current == int(wParam)) r.state.current = -1;
+      else if (r.state.current > int(wParam)) --r.state.current;
+      if (r.state.anchor >= int(r.state.items.size())) r.state.anchor = -1;
+      r.state.topIndex = std::min(r.state.topIndex, std::max(0, int(r.state.items.size()) - 1));
+      return LRESULT(r.state.items.size());
     case Op::Reset:
-      r.items.clear();
-      r.selected.clear();
-      r.itemData.clear();
-      r.current = -1;
+      r.state.items.clear();
+      r.state.selected.clear();
+      r.state.itemData.clear();
+      r.state.current = -1;
+      r.state.anchor = -1;
+      r.state.topIndex = 0;
       return 0;
     case Op::Count:
-      return LRESULT(r.items.size());
+      return LRESULT(r.state.items.size());
     case Op::Text:
       if (!validIndex(r, wParam) || !lParam) return LB_ERR;
-      std::memcpy(reinterpret_cast<char*>(lParam), r.items[wParam].c_str(),
-                  r.items[wParam].size() + 1);
-      return LRESULT(r.items[wParam].size());
+      std::memcpy(reinterpret_cast<char*>(lParam), r.state.items[wParam].c_str(),
+                  r.state.items[wParam].size() + 1);
+      return LRESULT(r.state.items[wParam].size());
     case Op::TextLength:
-      return validIndex(r, wParam) ? LRESULT(r.items[wParam].size()) : LB_ERR;
+      return validIndex(r, wParam) ? LRESULT(r.state.items[wParam].size()) : LB_ERR;
     case Op::Find: {
-      if (!text || r.items.empty()) return LB_ERR;
+      if (!text || r.state.items.empty()) return LB_ERR;
       // From the item after `wParam`, round to the start.
-      size_t n = r.items.size();
+      size_t n = r.state.items.size();
       size_t start = intptr_t(wParam) < 0 || wParam >= n ? 0 : wParam + 1;
       for (size_t k = 0; k < n; ++k)
-        if (sameNoCase(r.items[(start + k) % n], text)) return LRESULT((start + k) % n);
+        if (sameNoCase(r.state.items[(start + k) % n], text)) return LRESULT((start + k) % n);
       return LB_ERR;
     }
     case Op::SetCurrent:
       if (intptr_t(wParam) == -1) {
-        r.current = -1;
+        r.state.current = -1;
         return 0;
       }
       if (!validIndex(r, wParam)) {
-        r.current = -1;
+        r.state.current = -1;
         return LB_ERR;
       }
-      r.current = int(wParam);
+      r.state.current = int(wParam);
       return LRESULT(wParam);
     case Op::GetCurrent:
-      return r.current;
+      return r.state.current;
   }
   return LB_ERR;
 }
@@ -108,32 +117,41 @@ LRESULT selectionOp(WindowRecord& r, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LB_SETSEL:
       if (!several) return LB_ERR;
       if (lParam == -1) {
-        for (char& s : r.selected) s = wParam ? 1 : 0;
+        for (char& s : r.state.selected) s = wParam ? 1 : 0;
         return 0;
       }
       if (!validIndex(r, WPARAM(lParam))) return LB_ERR;
-      r.selected[size_t(lParam)] = wParam ? 1 : 0;
-      r.current = int(lParam);
+      r.state.selected[size_t(lParam)] = wParam ? 1 : 0;
+      r.state.current = int(lParam);
       return 0;
     case LB_GETSEL:
       if (!validIndex(r, wParam)) return LB_ERR;
-      return several ? r.selected[wParam] : r.current == int(wParam);
+      return several ? r.state.selected[wParam] : r.state.current == int(wParam);
     case LB_GETSELCOUNT: {
       if (!several) return LB_ERR;
       LRESULT n = 0;
-      for (char s : r.selected) n += s;
+      for (char s : r.state.selected) n += s;
       return n;
     }
     case LB_GETSELITEMS: {
       if (!several || !lParam) return LB_ERR;
       int* out = reinterpret_cast<int*>(lParam);
       LRESULT n = 0;
-      for (size_t i = 0; i < r.selected.size() && size_t(n) < wParam; ++i)
-        if (r.selected[i]) out[n++] = int(i);
+      for (size_t i = 0; i < r.state.selected.size() && size_t(n) < wParam; ++i)
+        if (r.state.selected[i]) out[n++] = int(i);
       return n;
     }
   }
   return LB_ERR;
+}
+
+LRESULT itemData(HWND hwnd, bool set, WPARAM index, LPARAM value) {
+  return withRecord(hwnd, LB_ERR, [&](WindowRecord& r) -> LRESULT {
+    if (!validIndex(r, index)) return LB_ERR;
+    if (!set) return r.state.itemData[index];
+    r.state.itemData[index] = value;
+    return 0;
+  });
 }
 
 }  // namespace
@@ -162,41 +180,44 @@ LRESULT listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return withRecord(hwnd, LB_ERR,
                         [&](WindowRecord& r) { return selectionOp(r, msg, wParam, lParam); });
     case LB_SETITEMDATA:
+    case LB_GETITEMDATA:
+      return itemData(hwnd, msg == LB_SETITEMDATA, wParam, lParam);
+    case LB_SETTOPINDEX:
       return withRecord(hwnd, LB_ERR, [&](WindowRecord& r) -> LRESULT {
         if (!validIndex(r, wParam)) return LB_ERR;
-        r.itemData[wParam] = lParam;
+        r.state.topIndex = int(wParam);
         return 0;
       });
-    case LB_GETITEMDATA:
-      return withRecord(hwnd, LB_ERR, [&](WindowRecord& r) -> LRESULT {
-        return validIndex(r, wParam) ? LRESULT(r.itemData[wParam]) : LB_ERR;
-      });
+    case LB_GETTOPINDEX:
+      return withState(hwnd, LRESULT(0), [](ControlState& s) -> LRESULT { return s.topIndex; });
     case LB_SETTABSTOPS:
       return withRecord(hwnd, LRESULT(0), [&](WindowRecord& r) -> LRESULT {
         const int* stops = reinterpret_cast<const int*>(lParam);
-        r.tabStops.assign(stops, stops + (stops ? wParam : 0));
+        r.state.tabStops.assign(stops, stops + (stops ? wParam : 0));
         return 1;
       });
     case LB_GETTABSTOPS:  // host extension: wParam room, lParam int*; answers the count stored
       return withRecord(hwnd, LRESULT(0), [&](WindowRecord& r) -> LRESULT {
         int* out = reinterpret_cast<int*>(lParam);
         size_t n = 0;
-        for (; out && n < r.tabStops.size() && n < wParam; ++n) out[n] = r.tabStops[n];
+        for (; out && n < r.state.tabStops.size() && n < wParam; ++n) out[n] = r.state.tabStops[n];
         return LRESULT(n);
       });
     case LB_SETHORIZONTALEXTENT:
       return withRecord(hwnd, LRESULT(0), [&](WindowRecord& r) -> LRESULT {
-        r.horizontalExtent = int(wParam);
+        r.state.horizontalExtent = int(wParam);
         return 0;
       });
     case LB_GETHORIZONTALEXTENT:
-      return withRecord(hwnd, LRESULT(0), [&](WindowRecord& r) -> LRESULT { return r.horizontalExtent; });
+      return withRecord(hwnd, LRESULT(0), [&](WindowRecord& r) -> LRESULT { return r.state.horizontalExtent; });
     default:
-      return DefWindowProc(hwnd, msg, wParam, lParam);
+      return listBoxInput(hwnd, msg, wParam, lParam);
   }
-  return withRecord(hwnd, LB_ERR, [&](WindowRecord& r) {
+  LRESULT answer = withRecord(hwnd, LB_ERR, [&](WindowRecord& r) {
     return itemOp(r, op, (r.style & LBS_SORT) != 0, wParam, lParam);
   });
+  if (changesItems(op)) InvalidateRect(hwnd, nullptr, false);
+  return answer;
 }
 
 LRESULT comboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -216,18 +237,24 @@ LRESULT comboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       std::string fieldText;
       LRESULT answer = withRecord(hwnd, CB_ERR, [&](WindowRecord& r) {
         LRESULT a = itemOp(r, msg == CB_RESETCONTENT ? Op::Reset : Op::SetCurrent, false, wParam, 0);
-        if (r.current >= 0) fieldText = r.items[size_t(r.current)];
+        if (r.state.current >= 0) fieldText = r.state.items[size_t(r.state.current)];
         return a;
       });
       SetWindowText(hwnd, fieldText.c_str());
+      InvalidateRect(hwnd, nullptr, false);
       return answer;
     }
+    case CB_SETITEMDATA:
+    case CB_GETITEMDATA:
+      return itemData(hwnd, msg == CB_SETITEMDATA, wParam, lParam);
     default:
-      return DefWindowProc(hwnd, msg, wParam, lParam);
+      return comboBoxInput(hwnd, msg, wParam, lParam);
   }
-  return withRecord(hwnd, CB_ERR, [&](WindowRecord& r) {
+  LRESULT answer = withRecord(hwnd, CB_ERR, [&](WindowRecord& r) {
     return itemOp(r, op, (r.style & CBS_SORT) != 0, wParam, lParam);
   });
+  if (changesItems(op)) InvalidateRect(hwnd, nullptr, false);
+  return answer;
 }
 
 }  // namespace hostui

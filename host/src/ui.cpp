@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/input.h"
 #include "host/module_loader.h"
 
 struct HostCursor {
@@ -26,6 +27,7 @@ std::vector<std::unique_ptr<HostCursor>> cursors;
 int customControlInits = 0;
 ATOM nextAtom = 0xC000;
 }  // namespace
+
 
 ATOM RegisterClass(const WNDCLASS* wc) {
   if (!wc || !wc->lpszClassName) return 0;
@@ -69,7 +71,23 @@ int RegisteredClassCount() {
   return int(classes.size());
 }
 
+namespace {
+// The host's own cursors: never destroyed, not counted as loaded.
+HostCursor* systemCursor(int id) {
+  static HostCursor arrow{nullptr, IDC_ARROW}, ibeam{nullptr, IDC_IBEAM}, cross{nullptr, IDC_CROSS},
+      hand{nullptr, IDC_HAND};
+  switch (id) {
+    case IDC_ARROW: return &arrow;
+    case IDC_IBEAM: return &ibeam;
+    case IDC_CROSS: return &cross;
+    case IDC_HAND: return &hand;
+  }
+  return nullptr;
+}
+}  // namespace
+
 HCURSOR LoadCursor(HINSTANCE hInstance, int resourceId) {
+  if (!hInstance) return systemCursor(resourceId);
   HostModule* m = FindModule(hInstance);
   if (!m || !m->resources) return nullptr;
   const LibResourceTable* r = m->resources;
@@ -89,6 +107,7 @@ bool DestroyCursor(HCURSOR cursor) {
 }
 
 int CursorResourceId(HCURSOR cursor) {
+  if (cursor && !cursor->module && systemCursor(cursor->resourceId) == cursor) return cursor->resourceId;
   std::lock_guard lock(uiMutex);
   for (auto& c : cursors)
     if (c.get() == cursor) return c->resourceId;

@@ -8,6 +8,7 @@
 #include "host/dialog.h"
 #include "host/threads.h"
 #include "host/ui_presenter.h"
+#include "input_state.h"
 #include "thread_queue.h"
 #include "window_record.h"
 
@@ -41,10 +42,9 @@ void copyText(const std::string& text, char* buffer, int size, int* copied) {
   *copied = int(n);
 }
 
-// WM_SETTEXT of the default procedure: keeps the text, tells the presenter
-// and repaints the window.
-void setText(HWND hwnd, const char* text) {
-  std::string value = text ? text : "";
+}  // namespace
+
+void storeText(HWND hwnd, const std::string& value) {
   HWND root = nullptr;
   bool isRoot = false;
   {
@@ -66,6 +66,8 @@ void setText(HWND hwnd, const char* text) {
   }
   InvalidateRect(hwnd, nullptr, true);
 }
+
+namespace {
 
 void markPainted(HWND hwnd, DWORD thread) {
   std::shared_ptr<ThreadQueue> q = findQueue(thread);
@@ -108,8 +110,10 @@ void destroyTree(HWND hwnd) {
       std::erase(parent->children, hwnd);
     for (auto& [key, other] : records())
       if (other->owner == hwnd) other->owner = nullptr;
+    removeTopLevel(hwnd);
     records().erase(uintptr_t(hwnd));
   }
+  forgetInputWindow(hwnd);
   markPainted(hwnd, thread);
   dropTimers(hwnd, thread);
 }
@@ -149,10 +153,10 @@ HWND createWindow(DWORD exStyle, const char* className, const char* windowName, 
   rec->extra.assign(size_t(std::max(0, wc.cbWndExtra)), 0);
   rec->style = style;
   rec->thread = GetCurrentThreadId();
-  rec->x = x;
-  rec->y = y;
-  rec->width = width;
-  rec->height = height;
+  rec->x = std::clamp(x, -kMaxCoordinate, kMaxCoordinate);
+  rec->y = std::clamp(y, -kMaxCoordinate, kMaxCoordinate);
+  rec->width = std::clamp(width, 0, kMaxCoordinate);
+  rec->height = std::clamp(height, 0, kMaxCoordinate);
   {
     std::lock_guard lock(recordMutex());
     if (child) {
@@ -162,6 +166,7 @@ HWND createWindow(DWORD exStyle, const char* className, const char* windowName, 
       p->children.push_back(hwnd);
     } else {
       rec->owner = findRecord(parent) ? parent : nullptr;
+      addTopLevel(hwnd);
     }
     records()[uintptr_t(hwnd)] = std::move(rec);
   }
@@ -182,6 +187,15 @@ HWND createWindow(DWORD exStyle, const char* className, const char* windowName, 
     destroyTree(hwnd);
     return nullptr;
   }
+  // What a created window hears of its place, as after every later change.
+  RECT client{}, outer{};
+  GetClientRect(hwnd, &client);
+  GetWindowRect(hwnd, &outer);
+  POINT origin{0, 0};
+  ClientToScreen(hwnd, &origin);
+  if (child) ScreenToClient(parent, &origin);
+  callProc(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(unsigned(client.right), unsigned(client.bottom)));
+  callProc(hwnd, WM_MOVE, 0, MAKELPARAM(unsigned(origin.x), unsigned(origin.y)));
   if (announceIt && !child) announce(hwnd);
   return hwnd;
 }
@@ -224,7 +238,7 @@ UIPresenter* GetUIPresenter() { return presenter.load(); }
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_SETTEXT:
-      setText(hwnd, reinterpret_cast<const char*>(lParam));
+      storeText(hwnd, lParam ? reinterpret_cast<const char*>(lParam) : "");
       return 1;
     case WM_GETTEXT:
       return GetWindowText(hwnd, reinterpret_cast<char*>(lParam), int(wParam));
@@ -435,57 +449,6 @@ bool EnableWindow(HWND hwnd, bool enable) {
 
 bool IsWindowEnabled(HWND hwnd) {
   return withRecord(hwnd, false, [](WindowRecord& r) { return !(r.style & WS_DISABLED); });
-}
-
-bool GetClientRect(HWND hwnd, RECT* rect) {
-  return withRecord(hwnd, false, [rect](WindowRecord& r) {
-    if (rect) *rect = RECT{0, 0, r.width, r.height};
-    return true;
-  });
-}
-
-bool GetWindowRect(HWND hwnd, RECT* rect) {
-  return withRecord(hwnd, false, [rect](WindowRecord& r) {
-    if (rect) *rect = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
-    return true;
-  });
-}
-
-bool SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
-  return withRecord(hwnd, false, [&](WindowRecord& r) {
-    if (!(flags & SWP_NOMOVE)) r.x = x, r.y = y;
-    if (!(flags & SWP_NOSIZE)) r.width = cx, r.height = cy;
-    return true;
-  });
-}
-
-namespace {
-std::mutex screenMutex;
-POINT cursor{0, 0};
-int screenWidth = 1920, screenHeight = 1080;
-}  // namespace
-
-bool GetCursorPos(POINT* p) {
-  std::lock_guard lock(screenMutex);
-  if (p) *p = cursor;
-  return p != nullptr;
-}
-
-bool SetCursorPos(int x, int y) {
-  std::lock_guard lock(screenMutex);
-  cursor = POINT{x, y};
-  return true;
-}
-
-int GetSystemMetrics(int index) {
-  std::lock_guard lock(screenMutex);
-  return index == SM_CXSCREEN ? screenWidth : index == SM_CYSCREEN ? screenHeight : 0;
-}
-
-void SetScreenSize(int width, int height) {
-  std::lock_guard lock(screenMutex);
-  screenWidth = width;
-  screenHeight = height;
 }
 
 bool InvalidateRect(HWND hwnd, const RECT*, bool) {

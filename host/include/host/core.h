@@ -86,7 +86,8 @@ class Interface {
   // The main window.
   /// The main window's handle; a placeholder until the user-interface model
   /// gives the host a real one (never null).
-  HWND GetMainHWnd() { return mainWindow_; }
+  /// The host's main window (GetMainWindow) unless another was set.
+  HWND GetMainHWnd();
   void SetMainHWnd(HWND hwnd);
   bool IsMinimized() const { return minimized_; }
   void SetMinimized(bool minimized) { minimized_ = minimized; }

@@ -7,6 +7,7 @@
 /// created in template order; their rectangles are in dialog units, one
 /// unit being 6/4 pixels across and 13/8 pixels down.
 
+#include "host/custctrl.h"
 #include "host/plugin.h"
 #include "host/window.h"
 
@@ -22,8 +23,11 @@ enum class DialogControlKind : int {
   CheckBox,    ///< an automatic check box (BM_GETCHECK / BM_SETCHECK)
   Radio,       ///< an automatic radio button
   CustButton,  ///< the host's custom button (host/custctrl.h)
-  Spinner,     ///< the arrows beside a number's edit field
+  Spinner,     ///< up and down arrows editing a number shown in an edit field
   Custom,      ///< a window of the registered class `className`
+  GroupBox,    ///< a frame with a title around other controls (clicks pass through it)
+  ColorSwatch, ///< the host's colour patch (host/custctrl.h)
+  CustEdit,    ///< the host's edit field that reports Enter to its dialog
 };
 
 /// One control of a dialog template.
@@ -48,14 +52,12 @@ struct DialogTemplate {
   DWORD style = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU;
 };
 
-// Window classes of the built-in controls (GetClassName answers these).
+// Window classes of the built-in controls (GetClassName answers these; the
+// custom controls' classes are in host/custctrl.h).
 constexpr const char* BUTTON_CLASS = "Button";
 constexpr const char* STATIC_CLASS = "Static";
 constexpr const char* EDIT_CLASS = "Edit";
 constexpr const char* PROGRESS_CLASS = "ProgressBar";
-constexpr const char* CUSTSTATUS_CLASS = "CustStatus";
-constexpr const char* CUSTBUTTON_CLASS = "CustButton";
-constexpr const char* SPINNER_CLASS = "SpinnerControl";
 constexpr const char* LISTBOX_CLASS = "ListBox";
 constexpr const char* COMBOBOX_CLASS = "ComboBox";
 constexpr const char* DIALOG_CLASS = "Dialog";
@@ -64,15 +66,25 @@ constexpr const char* DIALOG_CLASS = "Dialog";
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 
-// Button styles, messages and notifications.
+// Button styles (the low four bits choose the kind), messages and
+// notifications. A button clicks when the left button is pressed and
+// released over it while it is enabled; an automatic check box then
+// toggles and an automatic radio button is checked and its radio siblings
+// cleared. BS_DEFPUSHBUTTON marks the button that Enter presses.
 constexpr DWORD BS_PUSHBUTTON = 0x0;
 constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
+constexpr DWORD BS_CHECKBOX = 0x2;
 constexpr DWORD BS_AUTOCHECKBOX = 0x3;
+constexpr DWORD BS_RADIOBUTTON = 0x4;
+constexpr DWORD BS_GROUPBOX = 0x7;
 constexpr DWORD BS_AUTORADIOBUTTON = 0x9;
+constexpr DWORD BS_TYPEMASK = 0xF;
 constexpr UINT BM_GETCHECK = 0x00F0;
 constexpr UINT BM_SETCHECK = 0x00F1;  ///< wParam: BST_CHECKED or BST_UNCHECKED
-constexpr UINT BM_CLICK = 0x00F5;     ///< what a mouse click does
+constexpr UINT BM_GETSTATE = 0x00F2;  ///< answers BST_PUSHED while held down, plus the check
+constexpr UINT BM_CLICK = 0x00F5;     ///< what a mouse click does (nothing when disabled)
 constexpr unsigned BN_CLICKED = 0;
+constexpr WPARAM BST_PUSHED = 0x0004;
 constexpr WPARAM BST_UNCHECKED = 0;
 constexpr WPARAM BST_CHECKED = 1;
 
@@ -93,7 +105,7 @@ constexpr UINT PBM_GETPOS = WM_USER + 8;
 // List boxes. Items are strings; LBS_SORT keeps them in order without
 // regard to case (an item goes after those equal to it). Indexes are
 // positions in the list; LB_ERR answers a bad index.
-constexpr DWORD LBS_NOTIFY = 0x0001;  ///< the dialog hears of selections and double clicks
+constexpr DWORD LBS_NOTIFY = 0x0001;  ///< tell the parent of clicks (LBN_SELCHANGE, LBN_DBLCLK)
 constexpr DWORD LBS_SORT = 0x0002;
 constexpr DWORD LBS_MULTIPLESEL = 0x0008;
 constexpr DWORD LBS_EXTENDEDSEL = 0x0800;
@@ -119,12 +131,19 @@ constexpr UINT LB_GETHORIZONTALEXTENT = 0x0193;
 constexpr UINT LB_SETHORIZONTALEXTENT = 0x0194;  ///< wParam: the scrollable width in pixels
 /// Host extension: wParam room, lParam int*; answers the tab stops stored.
 constexpr UINT LB_GETTABSTOPS = WM_USER + 0x180;
-/// List-box notification (WM_COMMAND code) of a double click on an item.
+/// wParam: the first item shown; answers LB_ERR for a bad index.
+constexpr UINT LB_SETTOPINDEX = 0x0197;
+constexpr UINT LB_GETTOPINDEX = 0x018E;
+/// List-box notifications (WM_COMMAND codes): the user changed the
+/// selection, or double-clicked an item.
+constexpr unsigned LBN_SELCHANGE = 1;
 constexpr unsigned LBN_DBLCLK = 2;
 
 // Combo boxes: an edit field (the window text) over a list. Setting the
 // current item puts its text in the field; typing changes only the field.
 constexpr DWORD CBS_SIMPLE = 0x0001;  ///< the list always shows below the field
+constexpr DWORD CBS_DROPDOWN = 0x0002;      ///< a field and a list that drops down
+constexpr DWORD CBS_DROPDOWNLIST = 0x0003;  ///< a list that drops down; no typing
 constexpr DWORD CBS_SORT = 0x0100;
 constexpr LRESULT CB_ERR = -1;
 constexpr UINT CB_ADDSTRING = 0x0143;
@@ -137,6 +156,23 @@ constexpr UINT CB_INSERTSTRING = 0x014A;
 constexpr UINT CB_RESETCONTENT = 0x014B;    ///< clears the list and the field
 constexpr UINT CB_SETCURSEL = 0x014E;       ///< wParam: index (-1: none, and an empty field)
 constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
+constexpr UINT CB_SETITEMDATA = 0x0151;  ///< wParam: index, lParam: the word
+constexpr UINT CB_GETITEMDATA = 0x0150;  ///< wParam: index; answers the item's word
+/// Combo-box notifications: the user chose an item, or typed in the field.
+constexpr unsigned CBN_SELCHANGE = 1;
+constexpr unsigned CBN_EDITCHANGE = 5;
+
+// Edit fields: one line of text (the window text) with a caret and a
+// selection. Typed characters replace the selection; Backspace, Delete,
+// the arrows, Home and End edit and move as usual.
+constexpr DWORD ES_NUMBER = 0x2000;    ///< digits only
+constexpr DWORD ES_READONLY = 0x0800;  ///< no typing
+constexpr UINT EM_GETSEL = 0x00B0;  ///< wParam, lParam: DWORD* start and end (optional); answers MAKELPARAM(start, end)
+constexpr UINT EM_SETSEL = 0x00B1;  ///< wParam: start, lParam: end (-1: the end of the text)
+/// Edit notifications: the user changed the text; the field got or lost the focus.
+constexpr unsigned EN_SETFOCUS = 0x0100;
+constexpr unsigned EN_KILLFOCUS = 0x0200;
+constexpr unsigned EN_CHANGE = 0x0300;
 
 /// The template `templateId` of a module's resources; null when it has none.
 const DialogTemplate* FindDialogTemplate(HINSTANCE module, int templateId);

@@ -34,7 +34,9 @@ bool GetClassInfo(HINSTANCE hInstance, const char* className, WNDCLASS* out);
 /// Number of window classes registered so far (any module).
 int RegisteredClassCount();
 
-/// Loads a cursor resource of a module; null when the module has no such cursor.
+/// Loads a cursor resource of a module; null when the module has no such
+/// cursor. A null module gives the host's own cursors (IDC_ARROW and the
+/// others of host/input.h), which need no DestroyCursor.
 HCURSOR LoadCursor(HINSTANCE hInstance, int resourceId);
 bool DestroyCursor(HCURSOR cursor);
 /// Resource id of a live cursor; -1 for a null or destroyed one.

@@ -33,6 +33,7 @@ using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 struct POINT {
   int x = 0;
   int y = 0;
+  bool operator==(const POINT&) const = default;
 };
 
 struct RECT {
@@ -40,6 +41,7 @@ struct RECT {
   int top = 0;
   int right = 0;
   int bottom = 0;
+  bool operator==(const RECT&) const = default;
 };
 
 /// A queued message.

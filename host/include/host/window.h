@@ -24,8 +24,10 @@
 constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
-constexpr UINT WM_MOVE = 0x0003;
-constexpr UINT WM_SIZE = 0x0005;
+constexpr UINT WM_MOVE = 0x0003;  ///< lParam: MAKELPARAM(client x, y) in the parent (or on the screen)
+constexpr UINT WM_SIZE = 0x0005;      ///< wParam: SIZE_*, lParam: MAKELPARAM(client width, height)
+constexpr UINT WM_SETFOCUS = 0x0007;  ///< wParam: the window that lost the focus
+constexpr UINT WM_KILLFOCUS = 0x0008; ///< wParam: the window that gets it
 constexpr UINT WM_ENABLE = 0x000A;
 constexpr UINT WM_SETTEXT = 0x000C;  ///< lParam: const char* text
 constexpr UINT WM_GETTEXT = 0x000D;  ///< wParam: buffer size, lParam: char* buffer
@@ -34,6 +36,10 @@ constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;  ///< the close box
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_SHOWWINDOW = 0x0018;  ///< wParam: shown
+/// wParam: the window under the cursor, lParam: MAKELPARAM(hit code, mouse
+/// message). The default procedure asks the parent first, then sets the
+/// class cursor (or the arrow) and answers 1.
+constexpr UINT WM_SETCURSOR = 0x0020;
 constexpr UINT WM_NCDESTROY = 0x0082;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
@@ -41,12 +47,22 @@ constexpr UINT WM_CHAR = 0x0102;
 constexpr UINT WM_INITDIALOG = 0x0110;  ///< wParam: first control, lParam: creation parameter
 constexpr UINT WM_COMMAND = 0x0111;     ///< wParam: MAKEWPARAM(id, code), lParam: control
 constexpr UINT WM_TIMER = 0x0113;
+constexpr UINT WM_CAPTURECHANGED = 0x0215;  ///< lParam: the window that takes the capture
+constexpr UINT WM_ENTERSIZEMOVE = 0x0231;
+constexpr UINT WM_EXITSIZEMOVE = 0x0232;   ///< the end of an interactive move or resize
+// Mouse messages: wParam the MK_* state, lParam MAKELPARAM(x, y) in client
+// coordinates (signed 16-bit values).
 constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
+constexpr UINT WM_MBUTTONDOWN = 0x0207;
+constexpr UINT WM_MBUTTONUP = 0x0208;
+/// HIWORD(wParam): signed wheel distance (120 a notch), lParam: screen point.
+constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
 
@@ -56,10 +72,12 @@ constexpr DWORD WS_CHILD = 0x40000000;
 constexpr DWORD WS_MINIMIZE = 0x20000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr DWORD WS_DISABLED = 0x08000000;
-constexpr DWORD WS_CAPTION = 0x00C00000;
+constexpr DWORD WS_CAPTION = 0x00C00000;  ///< a caption strip and a border
+constexpr DWORD WS_BORDER = 0x00800000;   ///< a border of one pixel
 constexpr DWORD WS_VSCROLL = 0x00200000;
 constexpr DWORD WS_HSCROLL = 0x00100000;
 constexpr DWORD WS_SYSMENU = 0x00080000;
+constexpr DWORD WS_GROUP = 0x00020000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
 
 // Slots of GetWindowLongPtr / SetWindowLongPtr. Non-negative indexes are
@@ -70,6 +88,10 @@ constexpr int GWLP_HINSTANCE = -6;
 constexpr int GWLP_ID = -12;
 constexpr int GWL_STYLE = -16;
 constexpr int GWLP_USERDATA = -21;
+
+// WM_SIZE kinds.
+constexpr WPARAM SIZE_RESTORED = 0;
+constexpr WPARAM SIZE_MINIMIZED = 1;
 
 // ShowWindow commands.
 constexpr int SW_HIDE = 0;
@@ -177,26 +199,60 @@ bool IsIconic(HWND hwnd);
 /// Sends WM_ENABLE when the state changes.
 bool EnableWindow(HWND hwnd, bool enable);
 bool IsWindowEnabled(HWND hwnd);
-/// The client area: (0, 0) to the window's size in pixels.
+/// The client area: (0, 0) to the size inside the window's frame and caption.
 bool GetClientRect(HWND hwnd, RECT* rect);
-/// The window's rectangle: on the screen for a top-level window, in its
-/// parent's client area for a child.
+/// The window's rectangle on the screen, frame and caption included.
 bool GetWindowRect(HWND hwnd, RECT* rect);
-// SetWindowPos flags.
+// SetWindowPos flags and places in the z-order.
 constexpr UINT SWP_NOSIZE = 0x0001;
 constexpr UINT SWP_NOMOVE = 0x0002;
 constexpr UINT SWP_NOZORDER = 0x0004;
-/// Moves and sizes a window (the z-order is not modelled: `insertAfter` is ignored).
+constexpr UINT SWP_NOREDRAW = 0x0008;
+constexpr UINT SWP_NOACTIVATE = 0x0010;
+constexpr UINT SWP_SHOWWINDOW = 0x0040;
+constexpr UINT SWP_HIDEWINDOW = 0x0080;
+#define HWND_TOP (reinterpret_cast<HWND>(0))
+#define HWND_BOTTOM (reinterpret_cast<HWND>(1))
+/// Moves and sizes a window: `x`, `y` on the screen for a top-level window,
+/// in the parent's client area for a child; `cx`, `cy` the whole window.
+/// Sends WM_MOVE and WM_SIZE when they change and repaints a resized window
+/// (unless SWP_NOREDRAW). Without SWP_NOZORDER a top-level window goes to
+/// the top (HWND_TOP) or the bottom (HWND_BOTTOM) of the others.
+/// Coordinates are kept within ±2^24 and sizes within 0 .. 2^24.
 bool SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+/// SetWindowPos without a change of the z-order; `repaint` false adds SWP_NOREDRAW.
+bool MoveWindow(HWND hwnd, int x, int y, int width, int height, bool repaint);
+/// Client coordinates of `hwnd` to screen coordinates, and back.
+bool ClientToScreen(HWND hwnd, POINT* point);
+bool ScreenToClient(HWND hwnd, POINT* point);
+/// Maps `count` points from the client area of `from` to that of `to` (a
+/// null window is the screen); answers the offset as MAKELPARAM(dx, dy).
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
+/// The visible window at a screen point: the top-most top-level window
+/// there, then its deepest child there (the first created on top; group
+/// boxes let the point through). Null over the bare screen.
+HWND WindowFromPoint(POINT screenPoint);
+/// The direct child of `parent` at a point of its client area (hidden and
+/// disabled ones included); `parent` itself when no child is there, null
+/// outside it.
+HWND ChildWindowFromPoint(HWND parent, POINT clientPoint);
+/// The top-level windows, bottom first.
+int GetTopLevelWindows(HWND* out, int room);
 
 // The screen and the mouse cursor. The headless host has a screen of
 // 1920 x 1080 pixels unless told otherwise, and a cursor that moves only
-// when told to.
+// when told to (or when the input router moves it).
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
 int GetSystemMetrics(int index);
 bool GetCursorPos(POINT* p);
+/// Moves the cursor: anywhere (beyond the screen too) unless ClipCursor keeps it in.
 bool SetCursorPos(int x, int y);
+/// Keeps the cursor inside `rect` (screen coordinates, right and bottom
+/// excluded); null frees it.
+bool ClipCursor(const RECT* rect);
+/// The rectangle the cursor is kept in: the screen when it is free.
+bool GetClipCursor(RECT* rect);
 /// Sets the screen size the host reports (a front end knows the real one).
 void SetScreenSize(int width, int height);
 

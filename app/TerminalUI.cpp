@@ -12,6 +12,7 @@
 #include <cstring>
 #include <thread>
 
+#include "host/core.h"
 #include "host/dialog.h"
 
 namespace {
@@ -201,8 +202,10 @@ void TerminalUI::ProgressChanged(HWND window, HWND bar, int position, int low, i
 
 bool TerminalUI::reveal(Shown& s) {
   if (!s.visible && clock_() - s.opened >= showAfter_) s.visible = true;
-  return s.visible;
+  return s.visible && !quiet();
 }
+
+bool TerminalUI::quiet() { return GetCOREInterface()->GetQuietMode() != 0; }
 
 HWND TerminalUI::progressDialog() {
   std::lock_guard lock(mutex_);
@@ -210,7 +213,7 @@ HWND TerminalUI::progressDialog() {
 }
 
 void TerminalUI::draw() {
-  if (!terminal_ || open_.empty() || !open_.back().visible) return;
+  if (!terminal_ || open_.empty() || !open_.back().visible || quiet()) return;
   const Shown& s = open_.back();
   const int width = columns();
   std::string line = formatProgressLine(s.caption, s.status, s.percent, width);

@@ -25,6 +25,7 @@ std::string formatProgressLine(const std::string& caption, const std::string& st
 /// render's own bar waits. Otherwise a plain line is written when the
 /// progress reaches a further tenth, at most one every LOG_INTERVAL seconds
 /// (a new caption starts a new phase, which may say its first line at once).
+/// In the host's quiet mode nothing is written; Ctrl-C still skips.
 class TerminalUI : public UIPresenter {
  public:
   /// Seconds since some fixed point; steady.
@@ -58,8 +59,10 @@ class TerminalUI : public UIPresenter {
     bool visible = false; ///< open long enough to be shown
   };
   Shown* find(HWND dialog);
-  /// Whether `s` shows now: it becomes visible once open long enough.
+  /// Whether `s` shows now: it becomes visible once open long enough, and
+  /// nothing shows while the host is in quiet mode (render -q).
   bool reveal(Shown& s);
+  static bool quiet();
   void draw();
   void log(const Shown& s);
   void erase();

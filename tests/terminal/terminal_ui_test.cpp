@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TerminalUI.h"
+#include "host/core.h"
 #include "host/dialog.h"
 #include "host/module_loader.h"
 #include "host/threads.h"
@@ -212,6 +213,24 @@ bool pumpUntilSkip(ProgressWindow& progress) {
     while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
   }
   return progress.skip != 0;
+}
+
+// A quiet command (render -q) shows no dialog, on a terminal or piped.
+TEST(TerminalUI, QuietModeShowsNothing) {
+  GetCOREInterface()->SetQuietMode(1);
+  for (bool terminal : {true, false}) {
+    SCOPED_TRACE(terminal);
+    double now = 0;
+    Capture capture(terminal, 60, 0, [&] { return now; });
+    ProgressWindow progress(module(), 102);
+    ASSERT_TRUE(progress.Open());
+    SetWindowText(progress.window, "IgnirexLight initialization");
+    for (int i = 0; i <= 100; ++i) progress.Set(float(i)), now += 1;
+    EXPECT_EQ(capture.ui->progressDialog(), progress.window) << "Ctrl-C still reaches it";
+    progress.Close();
+    EXPECT_EQ(capture.text(), "");
+  }
+  GetCOREInterface()->SetQuietMode(0);
 }
 
 TEST(TerminalUI, CtrlCDuringABuildActsAsSkip) {

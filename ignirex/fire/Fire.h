@@ -278,7 +278,7 @@ class Fire : public Atmospheric,
   bool setFieldMode(int mode) override;
 
  private:
-  friend class FireBuild;
+  friend class FireBuilder;
   /// With "Update type" automatic and nothing evaluating, rebuilds the shape node now.
   void automaticRebuild(ShapeRedraw redraw);
   /// Puts the shape node under the only emitter, at its transform before

@@ -22,15 +22,15 @@
 #include "host/ui.h"
 #include "host/window.h"
 
-
-/// The steps of one build; a friend of the Fire.
-class FireBuild {
+/// Makes one build, the flames the fire publishes as its IFireBuild, in its
+/// passes; a friend of the Fire.
+class FireBuilder {
  public:
-  FireBuild(Fire& fire, BuildMode mode) : f(fire), p(fire.params_), mode(mode) {}
+  FireBuilder(Fire& fire, BuildMode mode) : f(fire), p(fire.params_), mode(mode) {}
   void run();
 
  private:
-  void runThreads(int count, void (FireBuild::*work)(int, int, int), int n);
+  void runThreads(int count, void (FireBuilder::*work)(int, int, int), int n);
   void wait(std::vector<HANDLE>& handles);
   void pass0a(int, int, int);
   void pass0b();
@@ -77,7 +77,7 @@ void Fire::Prepare(BuildMode mode) {
   freeBuild();
   if (!hasBlocks() || generators_.empty()) return;
   raiseBusy();
-  FireBuild(*this, mode).run();
+  FireBuilder(*this, mode).run();
   lowerBusy();
 }
 
@@ -108,7 +108,7 @@ void Fire::freeBuildTables() {
   pass2Accumulators_.clear();
 }
 
-void FireBuild::setCaption(const char* pass) {
+void FireBuilder::setCaption(const char* pass) {
   if (!showProgress) return;
   f.progress_.Set(0);
   std::string caption = std::string(pass) + " " + title;
@@ -116,7 +116,7 @@ void FireBuild::setCaption(const char* pass) {
   if (f.progress_.window) SetWindowText(f.progress_.window, caption.c_str());
 }
 
-void FireBuild::run() {
+void FireBuilder::run() {
   Interface* ip = GetCOREInterface();
   showProgress = (ip->IsMinimized() || p.showProgress == 1) && !ip->GetQuietMode() &&
                  p.updateType == UPDATE_MANUAL;
@@ -132,17 +132,17 @@ void FireBuild::run() {
   const int generatorCount = int(gens().size());
   f.progress_.scale = 0.5f / float(generatorCount);
 
-  runThreads(1, &FireBuild::pass0a, 0);
+  runThreads(1, &FireBuilder::pass0a, 0);
   for (FlameGenerator* g : gens())
     if (g->refused) failed_ = true;
   if (!failed()) pass0b();
   if (!failed()) numberFlames();
-  if (!failed()) runThreads(1, &FireBuild::pass0c, 0);
+  if (!failed()) runThreads(1, &FireBuilder::pass0c, 0);
   if (failed()) return abandon();
 
   f.progress_.scale = 1.0f;
   setCaption("Pass 1:");
-  runThreads(workerCount(f.flames_.count()), &FireBuild::pass1, f.flames_.count());
+  runThreads(workerCount(f.flames_.count()), &FireBuilder::pass1, f.flames_.count());
 
   setCaption("Pass 2:");
   const int n = f.flames_.count();
@@ -158,7 +158,7 @@ void FireBuild::run() {
     if (r.points) std::copy(r.points, r.points + r.pointCount, copy);
     f.pass2Points_[size_t(k)] = copy;
   }
-  runThreads(workerCount(n), &FireBuild::pass2, n);
+  runThreads(workerCount(n), &FireBuilder::pass2, n);
 
   for (Point3* pts : f.pass2Points_) delete[] pts;
   f.pass2Points_.clear();
@@ -172,7 +172,7 @@ void FireBuild::run() {
   f.hasBuild_ = true;
 }
 
-std::string FireBuild::historyText(int64_t frames) {
+std::string FireBuilder::historyText(int64_t frames) {
   Interval valid = FOREVER;
   float shrink = 0, flammability = 0;
   f.GetPBValue(PB_COLOR_SHRINK, p.time, shrink, valid);
@@ -181,23 +181,23 @@ std::string FireBuild::historyText(int64_t frames) {
          ", 'Flammability' " + formatFloat(flammability) + ")";
 }
 
-int FireBuild::workerCount(int n) const {
+int FireBuilder::workerCount(int n) const {
   const int machine = int(std::max(1u, std::thread::hardware_concurrency()));
   return std::clamp(std::min(f.threadCount_, n), 1, 4 * machine);
 }
 
-bool FireBuild::admit(uint64_t bytes, const std::string& what) {
+bool FireBuilder::admit(uint64_t bytes, const std::string& what) {
   if (GetMemoryBudget()->Admit(bytes, what)) return true;
   failed_ = true;
   return false;
 }
 
-void FireBuild::allocationFailed(uint64_t bytes, const std::string& what) {
+void FireBuilder::allocationFailed(uint64_t bytes, const std::string& what) {
   // Only the first failure of a build is told; the rest follow from it.
   if (!failed_.exchange(true)) GetMemoryBudget()->ReportFailure(bytes, what);
 }
 
-void FireBuild::abandon() {
+void FireBuilder::abandon() {
   for (Point3* pts : f.pass2Points_) delete[] pts;
   f.pass2Points_.clear();
   f.pass2Accumulators_.clear();
@@ -211,7 +211,7 @@ void FireBuild::abandon() {
 }
 
 // Worker threads each take one range of the work; the calling thread waits.
-void FireBuild::runThreads(int count, void (FireBuild::*work)(int, int, int), int n) {
+void FireBuilder::runThreads(int count, void (FireBuilder::*work)(int, int, int), int n) {
   std::vector<HANDLE> handles;
   for (int i = 0; i < count; ++i) {
     HANDLE h = CreateThread([this, work, i, count, n] { (this->*work)(i, count, n); });
@@ -220,7 +220,7 @@ void FireBuild::runThreads(int count, void (FireBuild::*work)(int, int, int), in
   wait(handles);
 }
 
-void FireBuild::wait(std::vector<HANDLE>& running) {
+void FireBuilder::wait(std::vector<HANDLE>& running) {
   std::vector<HANDLE> all = running;
   while (!running.empty()) {
     DWORD r = MsgWaitForMultipleObjects(DWORD(running.size()), running.data(), false, 200, wakeMask);
@@ -247,13 +247,13 @@ void FireBuild::wait(std::vector<HANDLE>& running) {
 }
 
 // Pass 0a: every generator prepares its emitter.
-void FireBuild::pass0a(int, int, int) {
+void FireBuilder::pass0a(int, int, int) {
   for (FlameGenerator* g : gens())
     g->prepare(p.time, p.timeSec, mode, showProgress ? &f.progress_ : nullptr);
 }
 
 // Pass 0b: history steps, flame counts per step, gizmo history, deflectors.
-void FireBuild::pass0b() {
+void FireBuilder::pass0b() {
   f.freeBuildTables();
   const int tpf = GetTicksPerFrame();
   const float W = 2 * p.historySpan + p.colorShrink;
@@ -334,7 +334,7 @@ void FireBuild::pass0b() {
   }
 }
 
-void FireBuild::numberFlames() {
+void FireBuilder::numberFlames() {
   int percent = mode == BUILD_VIEWPORT ? p.viewportPercent : 100;
   if (percent < 1) percent = 1;
   const bool render = mode == BUILD_RENDER;
@@ -381,7 +381,7 @@ void FireBuild::numberFlames() {
 }
 
 // Pass 0c: the records, their per-point map values, traced positions and live intervals.
-void FireBuild::pass0c(int, int, int) {
+void FireBuilder::pass0c(int, int, int) {
   for (FlameGenerator* g : gens()) {
     if (g->endIndex > f.flames_.count()) g->endIndex = f.flames_.count();
     initRecords(g);
@@ -396,7 +396,7 @@ void FireBuild::pass0c(int, int, int) {
   publishInstances();
 }
 
-void FireBuild::initRecords(FlameGenerator* g) {
+void FireBuilder::initRecords(FlameGenerator* g) {
   const int count = g->endIndex - g->firstIndex;
   for (int k = g->firstIndex; k < g->endIndex; ++k) {
     FlameRecord& r = f.flames_[k];
@@ -423,7 +423,7 @@ void FireBuild::initRecords(FlameGenerator* g) {
   }
 }
 
-void FireBuild::mapValues(FlameGenerator* g, int nd) {
+void FireBuilder::mapValues(FlameGenerator* g, int nd) {
   for (int d = nd - 1; d >= 0 && !skipped(); --d) {
     float u = nd > 1 ? float(d) / float(nd - 1) : 0;
     float td = f.FlameTimeAt(u);
@@ -439,7 +439,7 @@ void FireBuild::mapValues(FlameGenerator* g, int nd) {
   }
 }
 
-void FireBuild::tracePositions(FlameGenerator* g, int nd) {
+void FireBuilder::tracePositions(FlameGenerator* g, int nd) {
   for (int d = nd - 1; d >= 0 && !skipped(); --d) {
     TimeValue td = nd > 1 ? p.time - TimeValue((int64_t(p.followMovement) * d) / (nd - 1)) : p.time;
     if (p.traceEmitter == 1) {
@@ -454,7 +454,7 @@ void FireBuild::tracePositions(FlameGenerator* g, int nd) {
   }
 }
 
-void FireBuild::liveIntervals(FlameGenerator* g) {
+void FireBuilder::liveIntervals(FlameGenerator* g) {
   const int tpf = GetTicksPerFrame();
   const bool anyGizmo = !f.gizmoNodes_.empty();
   bool anyNonNull = false;
@@ -502,7 +502,7 @@ void FireBuild::liveIntervals(FlameGenerator* g) {
   }
 }
 
-void FireBuild::publishInstances() {
+void FireBuilder::publishInstances() {
   int64_t count = 0, points = 0;
   for (int k = 0; k < f.flames_.count(); ++k)
     for (LiveInterval* li = f.flames_[k].liveIntervals; li; li = li->next) {
@@ -533,7 +533,7 @@ void FireBuild::publishInstances() {
 }
 
 // Pass 1: every flame grows point by point.
-void FireBuild::pass1(int thread, int threads, int n) {
+void FireBuilder::pass1(int thread, int threads, int n) {
   const int begin = int(int64_t(thread) * n / threads), end = int(int64_t(thread + 1) * n / threads);
   for (int k = begin; k < end && !skipped(); ++k) {
     growFlame(f.flames_[k]);
@@ -541,7 +541,7 @@ void FireBuild::pass1(int thread, int threads, int n) {
   }
 }
 
-void FireBuild::growFlame(FlameRecord& r) {
+void FireBuilder::growFlame(FlameRecord& r) {
   if (r.dead || !r.liveIntervals) {
     r.dead = 1;
     return;
@@ -576,7 +576,7 @@ void FireBuild::growFlame(FlameRecord& r) {
 }
 
 // Pass 2: distortion, attraction and space-warp dynamics.
-void FireBuild::pass2(int thread, int threads, int n) {
+void FireBuilder::pass2(int thread, int threads, int n) {
   const int begin = int(int64_t(thread) * n / threads), end = int(int64_t(thread + 1) * n / threads);
   for (int k = begin; k < end && !skipped(); ++k) {
     FlameRecord& r = f.flames_[k];

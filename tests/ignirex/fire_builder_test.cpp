@@ -13,7 +13,7 @@ class Lump : public GeomObject {
   Class_ID ClassID() override { return Class_ID(0x7E57, 1); }
 };
 
-struct FireBuildTest : FireFixture {
+struct FireBuilderTest : FireFixture {
   void SetUp() override {
     FireFixture::SetUp();
     fire = addFire();
@@ -35,7 +35,7 @@ struct FireBuildTest : FireFixture {
 };
 }  // namespace
 
-TEST_F(FireBuildTest, WithoutGeneratorsNothingIsBuilt) {
+TEST_F(FireBuilderTest, WithoutGeneratorsNothingIsBuilt) {
   build(0);
   EXPECT_EQ(fire->builtTime(), FIRE_NEVER_BUILT);
   EXPECT_EQ(fire->flameRecordCount(), 0);
@@ -45,7 +45,7 @@ TEST_F(FireBuildTest, WithoutGeneratorsNothingIsBuilt) {
   EXPECT_EQ(fire->flameRecordCount(), 40) << "the default number of flames";
 }
 
-TEST_F(FireBuildTest, SameFrameBuildsOnceAndTheViewportModeBuildsAgain) {
+TEST_F(FireBuilderTest, SameFrameBuildsOnceAndTheViewportModeBuildsAgain) {
   TestGenerator* g = addGenerator();
   build(160);
   build(160);
@@ -56,7 +56,7 @@ TEST_F(FireBuildTest, SameFrameBuildsOnceAndTheViewportModeBuildsAgain) {
 }
 
 // Rates are counts per frame before and after "...at time".
-TEST_F(FireBuildTest, CountsFromRates) {
+TEST_F(FireBuilderTest, CountsFromRates) {
   TestGenerator* g = addGenerator();
   fire->SetPBValue(PB_SPAWN_RATE, 0, 2.0f);
   fire->SetPBValue(PB_KILL_RATE, 0, 0.0f);
@@ -82,7 +82,7 @@ TEST_F(FireBuildTest, CountsFromRates) {
   EXPECT_EQ(killed, 14);
 }
 
-TEST_F(FireBuildTest, SharesFollowTheWeightsUnlessPerEmitter) {
+TEST_F(FireBuilderTest, SharesFollowTheWeightsUnlessPerEmitter) {
   TestGenerator* a = addGenerator(1);
   TestGenerator* b = addGenerator(3);
   fire->SetPBValue(PB_NUMBER_OF_FLAMES, 0, 100);
@@ -104,7 +104,7 @@ TEST_F(FireBuildTest, SharesFollowTheWeightsUnlessPerEmitter) {
   EXPECT_EQ(fire->flameRecordCount(), 200);
 }
 
-TEST_F(FireBuildTest, ViewportBuildKeepsEveryFourthSerial) {
+TEST_F(FireBuilderTest, ViewportBuildKeepsEveryFourthSerial) {
   addGenerator();
   fire->SetPBValue(PB_NUMBER_OF_FLAMES, 0, 100);
   fire->SetPBValue(PB_AT_TIME, 0, 0);
@@ -115,7 +115,7 @@ TEST_F(FireBuildTest, ViewportBuildKeepsEveryFourthSerial) {
   for (int k = 0; k < 25; ++k) EXPECT_EQ(fire->flames()[k].serial, 4 * k);
 }
 
-TEST_F(FireBuildTest, FourThreadsSplitTenRecords) {
+TEST_F(FireBuilderTest, FourThreadsSplitTenRecords) {
   TestGenerator* g = addGenerator();
   fire->SetPBValue(PB_NUMBER_OF_FLAMES, 0, 10);
   fire->setThreadCount(4);
@@ -132,7 +132,7 @@ TEST_F(FireBuildTest, FourThreadsSplitTenRecords) {
     EXPECT_NE(g->threadOf[size_t(firstOfRange[r])], g->threadOf[size_t(firstOfRange[r - 1])]);
 }
 
-TEST_F(FireBuildTest, FlamesGrowAndPublishTheirIntervals) {
+TEST_F(FireBuilderTest, FlamesGrowAndPublishTheirIntervals) {
   addGenerator();
   fire->SetPBValue(PB_NUMBER_OF_FLAMES, 0, 3);
   build(0);
@@ -150,7 +150,7 @@ TEST_F(FireBuildTest, FlamesGrowAndPublishTheirIntervals) {
   EXPECT_EQ(fire->instancePointTotal(), 11 * fire->instanceCount());
 }
 
-TEST_F(FireBuildTest, FadeAlongTheFlame) {
+TEST_F(FireBuilderTest, FadeAlongTheFlame) {
   addGenerator();
   fire->SetPBValue(PB_NUMBER_OF_FLAMES, 0, 1);
   build(0);
@@ -174,7 +174,7 @@ TEST_F(FireBuildTest, FadeAlongTheFlame) {
 
 // A rate keyed below its start can kill more flames than one emitter had:
 // that emitter gets none, and the next one's range starts where it should.
-TEST_F(FireBuildTest, MoreDeathsThanBirthsGiveNoFlames) {
+TEST_F(FireBuilderTest, MoreDeathsThanBirthsGiveNoFlames) {
   TestGenerator* few = addGenerator(1);
   TestGenerator* many = addGenerator(3);
   fire->SetPBValue(PB_NUMBER_OF_FLAMES, 0, 100);
@@ -193,7 +193,7 @@ TEST_F(FireBuildTest, MoreDeathsThanBirthsGiveNoFlames) {
   }
 }
 
-TEST_F(FireBuildTest, SkipPublishesThePartialBuildAndBuildsAgain) {
+TEST_F(FireBuilderTest, SkipPublishesThePartialBuildAndBuildsAgain) {
   TestGenerator* g = addGenerator();
   fire->SetPBValue(PB_NUMBER_OF_FLAMES, 0, 10);
   fire->setThreadCount(1);
@@ -241,7 +241,7 @@ TEST(GizmoContainment, ByKind) {
   }
 }
 
-TEST_F(FireBuildTest, GizmoKeepsOnlyTheFlamesInside) {
+TEST_F(FireBuilderTest, GizmoKeepsOnlyTheFlamesInside) {
   addGenerator();
   fire->SetPBValue(PB_NUMBER_OF_FLAMES, 0, 10);
   // Flames stand at x = serial; a box 5 wide around x = 0 keeps serials 0 to 2.

@@ -121,7 +121,16 @@ void* Fire::GetInterface(uint32_t id) {
   if (id == FIRE_SHAPE_NODE_INTERFACE) return static_cast<IFireShapeNode*>(this);
   if (id == ATMOS_PIXEL_LAYERS_INTERFACE) return static_cast<IAtmosPixelLayers*>(&pixels_);
   if (id == STEP_SHADER_INTERFACE) return static_cast<StepShaderAccess*>(&stepShader_);
+  if (id == SUBMAP_INTERFACE) return static_cast<ISubMap*>(this);
   return Atmospheric::GetInterface(id);
+}
+
+void Fire::SetSubTexmap(int i, Texmap* map) {
+  if (i != 0) return;
+  ReplaceReference(FIRE_REF_TEXMAP, map);
+  // Where the flames are born changes with the map.
+  builtTime_ = FIRE_NEVER_BUILT;
+  automaticRebuild(SHAPE_REDRAW_NONE);
 }
 
 void Fire::MakeBlockRef(int refIndex, IParamBlock* block) { MakeRefByID(FOREVER, refIndex, block); }
@@ -146,7 +155,7 @@ void Fire::SetReference(int i, RefTargetHandle target) {
   if (i == FIRE_REF_LEGACY_BLOCK) {
     legacyBlock_ = dynamic_cast<IParamBlock*>(target);
   } else if (i == FIRE_REF_TEXMAP) {
-    texmap_ = target;
+    texmap_ = dynamic_cast<Texmap*>(target);
   } else if (i == FIRE_REF_SHAPE_NODE) {
     shapeNode_ = node;
   } else if (i >= FIRE_REF_FIRST_BLOCK && i < FIRE_REF_FIRST_BLOCK + FIRE_BLOCK_COUNT) {

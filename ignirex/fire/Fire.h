@@ -16,6 +16,7 @@
 #include "frame/MultiBlock.h"
 #include "host/atmospheric.h"
 #include "host/node_picking.h"
+#include "host/texmap.h"
 #include "render/FlameSegment.h"
 #include "render/PixelRecords.h"
 #include "render/StepShader.h"
@@ -64,6 +65,7 @@ constexpr TimeValue FIRE_NEVER_BUILT = TIME_NegInfinity;
 
 class Fire : public Atmospheric,
              public MultiBlock,
+             public ISubMap,
              public IFireBuild,
              public INodePicking,
              public IFirePresets,
@@ -158,6 +160,12 @@ class Fire : public Atmospheric,
   /// The time, in seconds, that the point at fraction u along a flame represents.
   float FlameTimeAt(float u) const;
 
+  // ISubMap: the texture map (reference 3) that modulates where flames are born.
+  int NumSubTexmaps() override { return 1; }
+  Texmap* GetSubTexmap(int i) override { return i == 0 ? texmap_ : nullptr; }
+  void SetSubTexmap(int i, Texmap* map) override;
+  std::string GetSubTexmapSlotName(int i) override { return i == 0 ? "texture map" : std::string(); }
+
   // IFireBuild
   int instanceCount() const override { return instanceCount_; }
   const FlameInstance* instances() const override { return instances_; }
@@ -188,7 +196,7 @@ class Fire : public Atmospheric,
   cNoise& noise() { return noise_; }
   cColorField* colorField() const { return colorField_; }
   /// The picked texture map (reference 3), null when none.
-  ReferenceTarget* texmap() const { return texmap_; }
+  Texmap* texmap() const { return texmap_; }
   INode* shapeNode() const { return shapeNode_; }
   INode* vectorNode() const { return vectorNode_; }
   int busyCount() const { return busyCount_; }
@@ -302,7 +310,7 @@ class Fire : public Atmospheric,
   std::vector<Deflector> deflectors_;
   cNoise noise_;
   cColorField* colorField_ = nullptr;
-  ReferenceTarget* texmap_ = nullptr;
+  Texmap* texmap_ = nullptr;
   INode* shapeNode_ = nullptr;
   INode* vectorNode_ = nullptr;
   IParamBlock* legacyBlock_ = nullptr;

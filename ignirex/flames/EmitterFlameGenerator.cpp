@@ -11,6 +11,7 @@
 #include "flames/emitters/FlameEmitter.h"
 #include "host/memory_budget.h"
 #include "host/node.h"
+#include "host/texmap.h"
 
 namespace {
 /// Distance reported when no surface was searched.
@@ -194,7 +195,15 @@ void EmitterFlameGenerator::initFlame(FlameRecord& rec, float emitParams[3], Poi
 }
 
 void EmitterFlameGenerator::beginStep(int, TimeValue t, TimeValue) {
-  // The texture map's per-step preparation comes with the host's texture maps.
+  if (Texmap* map = fire->texmap()) {
+    // A viewport build reads the map outside any render: it is told of one
+    // around its update.
+    if (buildMode == BUILD_VIEWPORT) map->RenderBegin(t, 0);
+    Interval valid = FOREVER;
+    map->Update(t, valid);
+    map->LoadMapFiles(t);
+    if (buildMode == BUILD_VIEWPORT) map->RenderEnd(t);
+  }
   stepTM = emitterWarps.empty() ? Inverse(objectTMAt(t)) : Matrix3();
 }
 
@@ -210,10 +219,15 @@ Point3 EmitterFlameGenerator::tracePosition(FlameRecord& rec, Point3 p, TimeValu
   return p * objectTMAt(t);
 }
 
-float EmitterFlameGenerator::stepValue(FlameRecord&, TimeValue) {
-  // Texture maps come with the texture-map issue: until the host offers
-  // them, every point keeps the map value 1.0 (as without a map).
-  return 1.0f;
+float EmitterFlameGenerator::stepValue(FlameRecord& rec, TimeValue t) {
+  Texmap* map = fire->texmap();
+  if (!map) return 1.0f;
+  mapContext.point = tracePosition(rec, rec.emitPoint, t) * stepTM;
+  mapContext.time = t;
+  mapContext.node = node;
+  mapContext.objectBox = emitter ? emitter->localBox : Box3();
+  mapContext.uvw = rec.emitUVW;
+  return map->EvalMono(mapContext);
 }
 
 void* EmitterFlameGenerator::newPointContext(FlameRecord& rec) {

@@ -14,6 +14,7 @@
 
 #include "flames/Attraction.h"
 #include "flames/FlameGenerator.h"
+#include "flames/FlameShadeContext.h"
 #include "flames/pipeline/Pipeline.h"
 #include "host/math.h"
 
@@ -41,8 +42,12 @@ class EmitterFlameGenerator : public FlameGenerator {
   /// picks no place (a draw of exactly 1).
   void initFlame(FlameRecord& rec, float emitParams[3], Point3& startPos, Point3& emitPoint,
                  Point3& emitUVW, Point3& normal, Point3& noisePos, const Matrix3*& frame) override;
+  /// Has the fire's texture map updated for t, and takes the space it is
+  /// read in: the emitter's own, or the world's when space warps deform it.
   void beginStep(int i, TimeValue t, TimeValue t2) override;
   Point3 tracePosition(FlameRecord& rec, Point3 p, TimeValue t) override;
+  /// The fire's texture map (mono) at the flame's birth point at t; 1
+  /// without a map.
   float stepValue(FlameRecord& rec, TimeValue t) override;
   /// The flame's length scale, one float.
   void* newPointContext(FlameRecord& rec) override;
@@ -79,6 +84,8 @@ class EmitterFlameGenerator : public FlameGenerator {
   Matrix3 objectTMBeforeWarps, objectTMBeforeWarpsInverse;
   /// Carries a traced base point into the space in which the texture map is read.
   Matrix3 stepTM;
+  /// What the fire's texture map is read through at a flame's birth point.
+  FlameShadeContext mapContext;
   ModifierList emitterWarps;
   ModifierList shapeWarps;
   ForceFieldList shapeForces;

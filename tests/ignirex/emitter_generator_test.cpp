@@ -13,7 +13,10 @@
 #include "flames/EmitterFlameGenerator.h"
 #include "host/primitives.h"
 #include "host/spacewarps.h"
+#include "host/texmap.h"
+#include "render/FlameSegment.h"
 #include "host/transform_control.h"
+#include "texmap/IgnirexTexMap.h"
 
 namespace {
 
@@ -340,4 +343,83 @@ TEST_F(EmitterGeneratorTest, ThreadCountsBuildBitIdenticalFlames) {
           << "flame " << k;
     }
   }
+}
+
+namespace {
+// Mono 1 where the point's x is above 0, else 0; counts its updates.
+class HalfPlaneMap : public Texmap {
+ public:
+  Class_ID ClassID() override { return Class_ID(0x7E57, 0x4841); }
+  void Update(TimeValue t, Interval& valid) override { updates.push_back(t); }
+  AColor EvalColor(ShadeContext& sc) override {
+    const float v = sc.PObj().x > 0 ? 1.0f : 0.0f;
+    return AColor(v, v, v);
+  }
+  std::vector<TimeValue> updates;
+};
+}  // namespace
+
+// The fire's texture map is read at each flame's birth point in the
+// emitter's own space, once per point time: where it is 0 at every point
+// time, the flame stays dead and shows nowhere.
+TEST_F(EmitterGeneratorTest, TheTextureMapDecidesWhereFlamesAreBorn) {
+  straightGrowth(Point3(0, 0, 1));
+  set(PB_NUMBER_OF_FLAMES, 200);
+  INode* emitter = plane(100);
+  emitter->GetTMController()->SetPosition(0, Point3(500, 0, 0));  // world x is 450 to 550
+  pick(emitter);
+  build();
+  for (const FlameRecord* r : grown())
+    for (int d = 0; d < r->pointCount; ++d) ASSERT_EQ(r->mapValue[d], 1.0f) << "no map: every value is 1";
+
+  auto* map = new HalfPlaneMap;
+  fire->SetSubTexmap(0, map);
+  EXPECT_EQ(fire->texmap(), map);
+  EXPECT_EQ(fire->GetSubTexmapSlotName(0), "texture map");
+  build();
+  EXPECT_EQ(map->updates.size(), size_t(11)) << "one update per point time";
+  int born = 0, unborn = 0;
+  for (int k = 0; k < fire->flameRecordCount(); ++k) {
+    const FlameRecord& r = fire->flames()[k];
+    const bool inside = r.emitPoint.x > 0;
+    for (int d = 0; d < r.pointCount; ++d) ASSERT_EQ(r.mapValue[d], inside ? 1.0f : 0.0f) << "flame " << k;
+    EXPECT_EQ(r.dead != 0, !inside) << "flame " << k;
+    (inside ? born : unborn)++;
+  }
+  EXPECT_GT(born, 50);
+  EXPECT_GT(unborn, 50);
+  // Only the flames born where the map is 1 are cut into segments to render.
+  fire->LoadFrameParams(0, 1);
+  std::vector<FlameSegment> segments;
+  buildSegments(fire->instances(), fire->instanceCount(), fire->instancePointTotal(), fire->frameParams(), segments);
+  ASSERT_FALSE(segments.empty());
+  for (const FlameSegment& s : segments) ASSERT_GT(s.record->emitPoint.x, 0.0f);
+}
+
+// The fractal map's value at the birth point, as the map itself gives it.
+TEST_F(EmitterGeneratorTest, TheFractalMapsMonoIsEachPointsMapValue) {
+  straightGrowth(Point3(0, 0, 1));
+  set(PB_NUMBER_OF_FLAMES, 20);
+  INode* emitter = plane(2);
+  emitter->GetTMController()->SetPosition(0, Point3(500, 0, 0));
+  EmitterFlameGenerator* gen = pick(emitter);
+  auto* map = static_cast<FractalTexmap*>(CreateFractalTexmap(false));
+  fire->SetSubTexmap(0, map);
+  build();
+  ASSERT_GT(fire->flameRecordCount(), 0);
+  Interval valid = FOREVER;
+  map->Update(0, valid);  // the build time, point 0's
+  float lowest = 1e30f, highest = -1e30f;
+  // The birth point, traced to world space and back into the emitter's.
+  const Matrix3 toObject = Inverse(emitter->GetObjTMBeforeWSM(0));
+  for (int k = 0; k < fire->flameRecordCount(); ++k) {
+    FlameRecord& r = fire->flames()[k];
+    FlameShadeContext at;
+    at.point = gen->tracePosition(r, r.emitPoint, 0) * toObject;
+    at.node = emitter;
+    EXPECT_FLOAT_EQ(r.mapValue[0], map->EvalMono(at)) << "flame " << k;
+    lowest = std::min(lowest, r.mapValue[0]);
+    highest = std::max(highest, r.mapValue[0]);
+  }
+  EXPECT_LT(lowest, highest) << "the pattern varies across the emitter";
 }

@@ -222,6 +222,7 @@ int RenderFrames(const RenderRequest& request, std::FILE* log) {
     Bitmap image;
     RenderExtras extras;
     bool toldNonFinite = false;  // once per render is enough
+    std::set<std::string> toldUnreachable;  // and once per node
     for (size_t i = 0; i < frames.size(); ++i) {
       SetRenderPhase(RenderPhase::Preparing);
       progress.BeginFrame(frames[i], int(i) + 1, int(frames.size()));
@@ -240,6 +241,11 @@ int RenderFrames(const RenderRequest& request, std::FILE* log) {
         progress.EndFrame();
         std::fprintf(log, "ignirex render: interrupted; frame %d was not written\n", frames[i]);
         return RenderStopStatus();
+      }
+      for (const UnreachableSurface& u : renderer.UnreachableSurfaces()) {
+        if (!toldUnreachable.insert(u.node).second) continue;
+        progress.EndFrame();
+        std::fprintf(log, "ignirex render: warning: frame %d: %s\n", frames[i], u.Message().c_str());
       }
       if (!renderer.NonFiniteReport().empty() && !toldNonFinite) {
         toldNonFinite = true;

@@ -310,3 +310,26 @@ TEST_F(RenderCommand, WarnsAboutAFireWithoutEmitters) {
       << Log();
   EXPECT_TRUE(fs::exists(dir / "f.png"));
 }
+
+TEST_F(RenderCommand, TrianglesPastTheRayLibrarysReachAreToldOncePerNode) {
+  RenderRequest r;
+  std::string scene = SceneText(R"("width": 4, "height": 4, "frames": "0-2")");
+  const std::string logs = R"(
+    { "name": "Log", "object": { "class": "cylinder", "radius": 4, "height": 1e21 } },
+    { "name": "Post", "object": { "class": "cylinder", "radius": 4, "height": 1e19 } },
+    { "name": "Sun",)";
+  scene.replace(scene.find(R"(
+    { "name": "Sun",)"), std::string(R"(
+    { "name": "Sun",)").size(), logs);
+  r.scene = WriteScene(scene);
+  r.output = (dir / "f.####.png").string();
+  ASSERT_EQ(Run(r), 0) << Log();
+  for (const std::string node : {"Log", "Post"}) {
+    const std::string warning = "ignirex render: warning: frame 0: node '" + node + "': ";
+    const size_t at = Log().find(warning);
+    EXPECT_NE(at, std::string::npos) << Log();
+    EXPECT_EQ(Log().find("node '" + node + "'", at + warning.size()), std::string::npos) << "once: " << Log();
+  }
+  EXPECT_NE(Log().find("have a corner at 1e+21, past what the ray library takes"), std::string::npos) << Log();
+  EXPECT_EQ(Files(dir).size(), 4u) << "the scene and its three frames";
+}

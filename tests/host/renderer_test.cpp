@@ -223,6 +223,65 @@ TEST_F(RendererTest, CamerasBeyondTheRayLibrarysReachSeeWhatTheirRaysMeet) {
   }
 }
 
+// The ray library leaves out a triangle with a corner past its reach without
+// a word: the frame names each node that loses triangles, and the first value.
+TEST_F(RendererTest, TrianglesPastTheRayLibrarysReachAreNamedWithTheirNode) {
+  AddPlane(50);
+  AddTopCamera(100);
+  INode* far = AddPlane(50);
+  far->SetName("Far");
+  far->GetTMController()->SetPosition(0, {3e18f, 0, 0});
+  auto* log = new CylinderObject;
+  log->GetParamBlock()->SetValue(CylinderObject::RADIUS, 0, 4.0f);
+  log->GetParamBlock()->SetValue(CylinderObject::HEIGHT, 0, 1e21f);
+  core->CreateObjectNode(log, "Log");
+  auto* within = new CylinderObject;
+  within->GetParamBlock()->SetValue(CylinderObject::HEIGHT, 0, 1e18f);
+  core->CreateObjectNode(within, "Within");
+  Render(8, 8);
+  const std::vector<UnreachableSurface>& u = renderer.UnreachableSurfaces();
+  ASSERT_EQ(u.size(), 2u) << "neither the plane at the origin nor the cylinder within reach";
+  EXPECT_EQ(u[0].node, "Far");
+  EXPECT_EQ(u[0].value, 3e18f - 25);
+  EXPECT_EQ(u[0].left, u[0].total) << "every corner is past the reach";
+  EXPECT_EQ(u[1].node, "Log");
+  EXPECT_EQ(u[1].value, 1e21f);
+  EXPECT_GT(u[1].left, 0);
+  EXPECT_LT(u[1].left, u[1].total) << "the bottom cap stays";
+  EXPECT_NE(u[1].Message().find("node 'Log': " + std::to_string(u[1].left) + " of its " +
+                                std::to_string(u[1].total) + " triangles have a corner at 1e+21"),
+            std::string::npos)
+      << u[1].Message();
+  core->DeleteNode(scene().GetINodeByName("Log"));
+  core->DeleteNode(far);
+  Render(8, 8);
+  EXPECT_TRUE(renderer.UnreachableSurfaces().empty()) << "each frame tells its own";
+}
+
+// The reach named is the library's own: a log lying along X seen from above
+// shows its side while its far end is within the reach, and from just past
+// it the side is gone and the log is named.
+TEST_F(RendererTest, TheReachNamedIsWhereTheRayLibraryLeavesTrianglesOut) {
+  AddSun(0);
+  AddTopCamera(100);
+  auto* log = new CylinderObject;
+  log->GetParamBlock()->SetValue(CylinderObject::RADIUS, 0, 10.0f);
+  core->CreateObjectNode(log, "Log")->GetTMController()->SetRotation(0, {0, 90, 0});
+  struct Case {
+    float length;
+    bool within;
+  } cases[] = {{1.84e18f, true}, {1.845e18f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    log->GetParamBlock()->SetValue(CylinderObject::HEIGHT, 0, c.length);
+    const Bitmap bm = Render(16, 16);
+    int seen = 0;
+    for (const RGBA& p : bm.Pixels()) seen += p.a > 0;
+    EXPECT_EQ(seen > 0, c.within) << seen << " pixels show the log";
+    EXPECT_EQ(renderer.UnreachableSurfaces().empty(), c.within);
+  }
+}
+
 // Gives pixel (0, 0) a colour and a transmittance of its own.
 class SpoilingAtmos : public Atmospheric {
  public:

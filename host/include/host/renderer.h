@@ -17,9 +17,11 @@
 /// from left to right. Nothing is accumulated across threads, so a scene
 /// renders to the same bits whatever the thread count.
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "host/bitmap.h"
 #include "host/math.h"
@@ -97,6 +99,18 @@ enum class RenderStatus { Done, Cancelled };
 /// parameters along it keep float precision.
 constexpr float RENDER_BACKGROUND_DISTANCE = 1e6f;
 
+/// A node whose surface the ray library takes only in part: its triangles
+/// with a corner past the library's reach (about 1.8e18 from the origin) or
+/// not a number do not render.
+struct UnreachableSurface {
+  std::string node;    ///< the node's name
+  float value = 0;     ///< the first coordinate out of reach
+  int64_t left = 0;    ///< triangles that do not render
+  int64_t total = 0;   ///< the node's rendered triangles
+  /// "node 'Log': 96 of its 192 triangles have a corner at 1e+21, ..."
+  std::string Message() const;
+};
+
 class Renderer {
  public:
   Renderer();
@@ -122,6 +136,9 @@ class Renderer {
   /// effect 'Torch'): ..."); empty when every colour was. No NaN or
   /// infinity is left in a finished frame's pixels either way.
   const std::string& NonFiniteReport() const;
+  /// The nodes of the last frame (finished or not) whose triangles the ray
+  /// library could not all take, in scene order.
+  const std::vector<UnreachableSurface>& UnreachableSurfaces() const;
 
  private:
   struct Impl;

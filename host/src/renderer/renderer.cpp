@@ -33,6 +33,7 @@ struct Renderer::Impl {
   RTCDevice device = nullptr;
   Bitmap samples;  // the frame at n × n samples per pixel, when anti-aliased
   std::string nonFinite;  // the last frame's report
+  std::vector<UnreachableSurface> unreachable;  // the last frame's
 };
 
 namespace {
@@ -181,6 +182,7 @@ Renderer::Renderer() : impl_(std::make_unique<Impl>()) {
 }
 
 const std::string& Renderer::NonFiniteReport() const { return impl_->nonFinite; }
+const std::vector<UnreachableSurface>& Renderer::UnreachableSurfaces() const { return impl_->unreachable; }
 
 Renderer::~Renderer() {
   if (impl_->device) rtcReleaseDevice(impl_->device);
@@ -212,6 +214,7 @@ RenderStatus Renderer::Render(Scene& scene, TimeValue t, const RenderParams& set
                                     std::to_string(n) + "x" + std::to_string(n) + " samples"))
     throw RenderError(GetMemoryBudget()->TakeRefusal().value_or("the image is too large"));
   impl_->nonFinite.clear();
+  impl_->unreachable.clear();
   NonFiniteLog nonFinite;
   INode* camera = settings.camera ? settings.camera : FirstCamera(scene, t);
   if (!camera) throw RenderError("the scene has no camera");
@@ -233,6 +236,7 @@ RenderStatus Renderer::Render(Scene& scene, TimeValue t, const RenderParams& set
     atmospherics.Update();
     // The surfaces before the lights: shadows are cast through them.
     SceneGeometry geometry(impl_->device, scene, t);
+    impl_->unreachable = geometry.Unreachable();
     // After the atmospherics: a fire that reads a map at other times has done so.
     UpdateMaterials(geometry, t);
     FrameServices services(geometry, observer);

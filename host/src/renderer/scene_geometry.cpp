@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "host/derived.h"
@@ -71,7 +72,37 @@ bool Reachable(const Point3& p) {
   return std::fabs(p.x) <= kRayOriginLimit && std::fabs(p.y) <= kRayOriginLimit && std::fabs(p.z) <= kRayOriginLimit;
 }
 
+// The library leaves out, without a word, every triangle with a corner
+// coordinate that is not strictly within this of zero (NaN included).
+constexpr float kVertexLimit = 1.844e18f;
+
+// The triangles of `faces` the library leaves out, and the first
+// coordinate out of its reach.
+UnreachableSurface LeftOut(const std::vector<Point3>& verts, const std::vector<Face>& faces) {
+  UnreachableSurface u;
+  u.total = int64_t(faces.size());
+  for (const Face& f : faces) {
+    bool out = false;
+    for (uint32_t v : f.v)
+      for (int a = 0; a < 3 && !out; ++a)
+        if (!(std::fabs(verts[v][a]) < kVertexLimit)) {
+          if (u.left == 0) u.value = verts[v][a];
+          out = true;
+        }
+    u.left += out;
+  }
+  return u;
+}
+
 }  // namespace
+
+std::string UnreachableSurface::Message() const {
+  char at[32];
+  std::snprintf(at, sizeof at, "%g", double(value));
+  return "node '" + node + "': " + std::to_string(left) + " of its " + std::to_string(total) +
+         " triangles have a corner at " + at +
+         ", past what the ray library takes (about 1.8e18 from the origin), and do not render";
+}
 
 bool SceneGeometry::RayStart(const Point3& origin, const Point3& dir, Point3& start, double& skipped) const {
   start = origin;
@@ -119,6 +150,10 @@ SceneGeometry::SceneGeometry(RTCDevice device, Scene& scene, TimeValue t) {
     WorldTriangles(static_cast<TriObject*>(converted)->GetMesh(), os.GetTM(), verts, faces, uvs);
     if (converted != obj) DiscardPipelineTemp(converted, t);
     if (faces.empty()) continue;
+    if (UnreachableSurface u = LeftOut(verts, faces); u.left > 0) {
+      u.node = node->GetName();
+      unreachable_.push_back(std::move(u));
+    }
 
     MeshData data;
     data.node = int(nodes_.size());

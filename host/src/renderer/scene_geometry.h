@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/math.h"
+#include "host/renderer.h"
 #include "host/time.h"
 
 class INode;
@@ -39,6 +40,9 @@ class SceneGeometry {
   float HitDistance(const Point3& origin, const Point3& unitDir, float maxDist) const;
   /// The rendered nodes, in scene order.
   const std::vector<INode*>& Nodes() const { return nodes_; }
+  /// The nodes whose triangles the ray library cannot all take (it leaves
+  /// out a triangle with a corner past its reach or not a number).
+  const std::vector<UnreachableSurface>& Unreachable() const { return unreachable_; }
   /// Where node i's object lies at the frame's time: its object transform
   /// (object to world) and its mesh's box in its own coordinates.
   struct NodeSpace {
@@ -65,4 +69,5 @@ class SceneGeometry {
   std::vector<INode*> nodes_;
   std::vector<NodeSpace> spaces_;  // by node
   std::vector<MeshData> meshes_;  // by Embree geometry id
+  std::vector<UnreachableSurface> unreachable_;
 };

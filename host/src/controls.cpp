@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "host/dialog.h"
+#include "host/gdi.h"
 #include "host/input.h"
 #include "window_record.h"
 
@@ -57,6 +58,9 @@ void click(HWND button) {
 
 LRESULT buttonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
+    case WM_PAINT:
+      paintControl(hwnd);
+      return 0;
     case BM_CLICK:
       click(hwnd);
       return 0;
@@ -114,6 +118,7 @@ LRESULT buttonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT progressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) return paintProc(hwnd, msg, wParam, lParam);
   if (msg < PBM_SETRANGE || msg > PBM_GETPOS) return DefWindowProc(hwnd, msg, wParam, lParam);
   int position = 0, low = 0, high = 0;
   bool moved = false;
@@ -160,14 +165,22 @@ LRESULT progressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return answer;
 }
 
-void registerClass(const char* name, WNDPROC proc) {
+void registerClass(const char* name, WNDPROC proc, HBRUSH background = nullptr) {
   WNDCLASS wc;
   wc.lpfnWndProc = proc;
   wc.lpszClassName = name;
+  wc.hbrBackground = background;
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
   RegisterClass(&wc);
 }
 
 }  // namespace
+
+LRESULT paintProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_PAINT) return DefWindowProc(hwnd, msg, wParam, lParam);
+  paintControl(hwnd);
+  return 0;
+}
 
 void notifyParent(HWND control, unsigned code) {
   HWND parent = GetParent(control);
@@ -179,13 +192,13 @@ void registerBuiltinClasses() {
   static std::once_flag once;
   std::call_once(once, [] {
     registerClass(BUTTON_CLASS, buttonProc);
-    registerClass(STATIC_CLASS, DefWindowProc);
+    registerClass(STATIC_CLASS, paintProc);
     registerClass(EDIT_CLASS, editProc);
     registerClass(PROGRESS_CLASS, progressProc);
     registerClass(LISTBOX_CLASS, listBoxProc);
     registerClass(COMBOBOX_CLASS, comboBoxProc);
-    registerClass(DIALOG_CLASS, dialogWindowProc);
-    registerClass("HostMainWindow", DefWindowProc);
+    registerClass(DIALOG_CLASS, dialogWindowProc, GetSysColorBrush(COLOR_BTNFACE));
+    registerClass("HostMainWindow", DefWindowProc, GetSysColorBrush(COLOR_BTNFACE));
     registerCustomControlClasses();
   });
 }

@@ -81,6 +81,9 @@ float spinnerValue(HWND spinner) {
 LRESULT spinnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   int y = int16_t(HIWORD(uintptr_t(lParam)));
   switch (msg) {
+    case WM_PAINT:
+      paintControl(hwnd);
+      return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       if (!IsWindowEnabled(hwnd)) return 0;
@@ -286,6 +289,9 @@ void clickCustom(HWND hwnd) {
 
 LRESULT custButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
+    case WM_PAINT:
+      paintControl(hwnd);
+      return 0;
     case BM_CLICK:
       clickCustom(hwnd);
       return 0;
@@ -412,10 +418,10 @@ void registerClass(const char* name, WNDPROC proc) {
 }  // namespace
 
 void registerCustomControlClasses() {
-  registerClass(CUSTSTATUS_CLASS, DefWindowProc);
+  registerClass(CUSTSTATUS_CLASS, paintProc);
   registerClass(SPINNER_CLASS, spinnerProc);
   registerClass(CUSTBUTTON_CLASS, custButtonProc);
-  registerClass(COLORSWATCH_CLASS, DefWindowProc);
+  registerClass(COLORSWATCH_CLASS, paintProc);
   registerClass(CUSTEDIT_CLASS, custEditProc);
 }
 

@@ -107,6 +107,9 @@ int charAt(HWND hwnd, LPARAM lParam) {
 
 LRESULT editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
+    case WM_PAINT:
+      paintControl(hwnd);
+      return 0;
     case WM_SETTEXT: {
       LRESULT done = DefWindowProc(hwnd, msg, wParam, lParam);
       int n = GetWindowTextLength(hwnd);

@@ -119,6 +119,9 @@ void chooseComboItem(HWND hwnd, int i) {
 
 LRESULT listBoxInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
+    case WM_PAINT:
+      paintControl(hwnd);
+      return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       if (!IsWindowEnabled(hwnd)) return 0;
@@ -183,6 +186,9 @@ LRESULT listBoxInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT comboBoxInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
+    case WM_PAINT:
+      paintControl(hwnd);
+      return 0;
     case WM_CREATE: {
       // A drop-down combo box shows its field; the template's height is its
       // height while the list is down.

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "host/dialog.h"
+#include "host/gdi.h"
 #include "host/threads.h"
 #include "host/ui_presenter.h"
 #include "input_state.h"
@@ -120,6 +121,26 @@ void destroyTree(HWND hwnd) {
 
 }  // namespace
 
+void validateWindow(HWND hwnd) { markPainted(hwnd, GetWindowThreadId(hwnd)); }
+
+uint64_t nextRevision() {
+  static std::atomic<uint64_t> revision{0};
+  return ++revision;
+}
+
+void publishPixels(HWND hwnd, PixelImage image) {
+  auto shown = std::make_shared<const PixelImage>(std::move(image));
+  withRecord(hwnd, 0, [&](WindowRecord& r) {
+    r.pixels = std::move(shown);
+    r.paintRevision = nextRevision();
+    return 0;
+  });
+}
+
+std::shared_ptr<const PixelImage> publishedPixels(HWND hwnd) {
+  return withRecord(hwnd, std::shared_ptr<const PixelImage>(), [](WindowRecord& r) { return r.pixels; });
+}
+
 std::mutex& recordMutex() {
   static auto* m = new std::mutex;
   return *m;
@@ -151,6 +172,8 @@ HWND createWindow(DWORD exStyle, const char* className, const char* windowName, 
   rec->id = child ? id : 0;
   rec->text = windowName ? windowName : "";
   rec->extra.assign(size_t(std::max(0, wc.cbWndExtra)), 0);
+  rec->background = wc.hbrBackground;
+  rec->cursor = wc.hCursor;
   rec->style = style;
   rec->thread = GetCurrentThreadId();
   rec->x = std::clamp(x, -kMaxCoordinate, kMaxCoordinate);
@@ -196,6 +219,7 @@ HWND createWindow(DWORD exStyle, const char* className, const char* windowName, 
   if (child) ScreenToClient(parent, &origin);
   callProc(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(unsigned(client.right), unsigned(client.bottom)));
   callProc(hwnd, WM_MOVE, 0, MAKELPARAM(unsigned(origin.x), unsigned(origin.y)));
+  if (style & WS_VISIBLE) InvalidateRect(hwnd, nullptr, true);
   if (announceIt && !child) announce(hwnd);
   return hwnd;
 }
@@ -247,6 +271,18 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;
+    case WM_ERASEBKGND: {
+      HBRUSH brush = withRecord(hwnd, HBRUSH(nullptr), [](WindowRecord& r) { return r.background; });
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      return brush ? FillRect(reinterpret_cast<HDC>(wParam), &client, brush) : 0;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
     default:
       return 0;
   }
@@ -415,7 +451,10 @@ bool ShowWindow(HWND hwnd, int command) {
     changed = visible != wasVisible;
     return true;
   });
-  if (ok && changed) SendMessage(hwnd, WM_SHOWWINDOW, command != SW_HIDE, 0);
+  if (ok && changed) {
+    SendMessage(hwnd, WM_SHOWWINDOW, command != SW_HIDE, 0);
+    if (command != SW_HIDE) InvalidateRect(hwnd, nullptr, true);
+  }
   return wasVisible;
 }
 

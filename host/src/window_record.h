@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas.h"
 #include "host/window.h"
 
 namespace hostui {
@@ -68,6 +69,10 @@ struct WindowRecord {
   int x = 0, y = 0;  // screen position of a top-level window, else in the parent's client area
   int width = 0, height = 0;  // the whole window, frame and caption included
   int paintCount = 0;
+  HBRUSH background = nullptr;  // the class's, for WM_ERASEBKGND
+  HCURSOR cursor = nullptr;     // the class's, for WM_SETCURSOR
+  std::shared_ptr<const PixelImage> pixels;  // what the last paint published
+  uint64_t paintRevision = 0;
   bool destroying = false;
   bool announced = false;  // the presenter knows it
 
@@ -109,6 +114,20 @@ HWND createWindow(DWORD exStyle, const char* className, const char* windowName, 
 void announce(HWND hwnd);
 /// Calls the window's procedure on this thread (counts WM_PAINT).
 LRESULT callProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+/// Marks a window as painted (no WM_PAINT is due any more).
+void validateWindow(HWND hwnd);
+/// Makes `image` what the window shows and raises its paint revision.
+void publishPixels(HWND hwnd, PixelImage image);
+/// What the window shows now; null before its first paint.
+std::shared_ptr<const PixelImage> publishedPixels(HWND hwnd);
+/// The number the next change of any window gets: revisions only grow.
+uint64_t nextRevision();
+/// Whether a built-in control class paints itself, and its WM_PAINT.
+bool paintsItself(const std::string& className);
+void paintControl(HWND hwnd);
+/// A procedure that paints a built-in control and leaves the rest to the default.
+LRESULT paintProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
 /// Keeps a window's text, tells the presenter and repaints the window
 /// (WM_SETTEXT of the default procedure).
 void storeText(HWND hwnd, const std::string& text);

@@ -32,6 +32,7 @@ struct StringResource {
 };
 
 struct DialogTemplate;  // host/dialog.h
+struct BitmapResource;  // host/gdi.h
 
 /// The resources a module carries: what the host's string, cursor and
 /// dialog loaders read.
@@ -42,6 +43,8 @@ struct LibResourceTable {
   int cursorCount;
   const DialogTemplate* dialogs = nullptr;  ///< read by CreateDialogParam
   int dialogCount = 0;
+  const BitmapResource* bitmaps = nullptr;  ///< read by LoadBitmap
+  int bitmapCount = 0;
 };
 
 class ClassDesc;

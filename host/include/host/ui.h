@@ -55,6 +55,7 @@ void InitCommonControls();
 int CustomControlInitCount();
 
 /// The default window procedure: keeps the window text (WM_SETTEXT,
-/// WM_GETTEXT, WM_GETTEXTLENGTH), destroys the window on WM_CLOSE, and
-/// answers 0 to everything else.
+/// WM_GETTEXT, WM_GETTEXTLENGTH), destroys the window on WM_CLOSE, erases
+/// with the class's background brush (WM_ERASEBKGND), validates on
+/// WM_PAINT, and answers 0 to everything else.
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -35,6 +35,9 @@ constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;  ///< the close box
 constexpr UINT WM_QUIT = 0x0012;
+/// wParam: the HDC to erase with; the default procedure fills the client
+/// area with the class's background brush and answers 1 (0 without one).
+constexpr UINT WM_ERASEBKGND = 0x0014;
 constexpr UINT WM_SHOWWINDOW = 0x0018;  ///< wParam: shown
 /// wParam: the window under the cursor, lParam: MAKELPARAM(hit code, mouse
 /// message). The default procedure asks the parent first, then sets the

@@ -58,9 +58,7 @@ cPal* cColorField::palette(int i) const {
 
 cColorField::Place cColorField::placeOf(float x, float y) {
   const double a = 2.0 * std::atan2(double(y), double(x)) / std::numbers::pi;
-  float r = std::sqrt(x * x + y * y);
-  if (r > 1.0f) r = 1.0f;
-  return {a, r};
+  return {a, radiusOf(x, y)};
 }
 
 Color cColorField::lookup(const Place& at, const cPal* out, const cPal* up, TimeValue t, int slot) {

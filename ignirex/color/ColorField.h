@@ -7,6 +7,7 @@
 /// same lookup.
 
 #include <atomic>
+#include <cmath>
 
 #include "color/Palette.h"
 #include "frame/MultiBlock.h"
@@ -52,6 +53,11 @@ class cColorField : public ReferenceTarget, public MultiBlock {
     float radius;
   };
   static Place placeOf(float x, float y);
+  /// The place's radius alone.
+  static float radiusOf(float x, float y) {
+    const float r = std::sqrt(x * x + y * y);
+    return r > 1.0f ? 1.0f : r;
+  }
   /// The field's colour at a place from palettes `out` and `up`, using their
   /// evaluated copies in `slot`. A missing palette counts as black. Both of a
   /// fire's fields are looked up at one place, found once.

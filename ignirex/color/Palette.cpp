@@ -1,5 +1,6 @@
 #include "color/Palette.h"
 
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -187,6 +188,25 @@ Color cPal::getColor(float x, TimeValue, int slot) const {
   float u = x - lowPos;
   return Color(low.r + (high.r - low.r) * u / span, low.g + (high.g - low.g) * u / span,
                low.b + (high.b - low.b) * u / span);
+}
+
+bool cPal::sameColours(const cPal* a, const cPal* b, int slot) {
+  if (a == b) return true;
+  if (!a || !b) return false;
+  if (a->knotCount() != b->knotCount()) return false;
+  auto same = [](float x, float y) { return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y); };
+  for (int i = 0; i < a->knotCount(); ++i) {
+    const cKnot *ka = a->knots_[size_t(i)], *kb = b->knots_[size_t(i)];
+    if (!ka || !kb) {
+      if (ka != kb) return false;
+      continue;
+    }
+    const Color ca = ka->slotColor(slot), cb = kb->slotColor(slot);
+    if (!same(ka->slotPosition(slot), kb->slotPosition(slot)) || !same(ca.r, cb.r) || !same(ca.g, cb.g) ||
+        !same(ca.b, cb.b))
+      return false;
+  }
+  return true;
 }
 
 std::string cPal::formatText() const {

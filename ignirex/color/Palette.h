@@ -57,6 +57,9 @@ class cPal : public ReferenceTarget {
   /// The colour at x from the evaluated copies in `slot`; black with fewer
   /// than two knots. Safe from any number of render threads at once.
   Color getColor(float x, TimeValue t, int slot) const;
+  /// Whether palettes a and b give the same colour at every x from the
+  /// copies in `slot`: the same palette, or the same knots bit for bit.
+  static bool sameColours(const cPal* a, const cPal* b, int slot);
 
   /// Writes the palette as one line of text, "N (p r g b) ..." with "%g",
   /// into `key` of `section` of initialization file `file`, at the host's

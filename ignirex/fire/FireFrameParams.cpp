@@ -39,6 +39,9 @@ void Fire::LoadFrameParams(TimeValue t, int slot) {
   } else {
     colorField_->evaluate(t, slot);
     for (int i = 0; i < 4; ++i) params_.palettes[i] = colorField_->palette(i);
+    const cPal* const* pal = params_.palettes;
+    params_.sameBlends = slot == PAL_RENDER_SLOT && cPal::sameColours(pal[0], pal[1], slot) &&
+                         cPal::sameColours(pal[2], pal[3], slot);
   }
   ReadFrameParams(t, params_);
   if (colorField_) colorField_->setMode(params_.subAddColor);

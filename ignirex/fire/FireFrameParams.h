@@ -76,10 +76,16 @@ struct FireFrameParams {
   int structureMemoryMB = 5, dataMemoryMB = 8;
   /// The colour field's four palettes, fetched by index.
   cPal* palettes[4] = {};
+  /// Each field's "Out" and "Up" palettes give the same colours (as the
+  /// defaults do), so that where a sub-step lies between them is no matter.
+  bool sameBlends = false;
   /// Per-frame accumulators of the shading, reset with every snapshot.
   float shadeAccumulator[2] = {0, 0};
 
   /// The time, in seconds, that the point at fraction u along a flame
   /// represents: the base is now, the tip the oldest.
-  float flameTimeAt(float u) const { return timeSec - std::pow(u, mappingBias) * colorShrink; }
+  float flameTimeAt(float u) const { return timeSec - mapped(u) * colorShrink; }
+  /// u to the power of the mapping bias. The default bias of 1 gives u, as
+  /// the power function does (every float checked), without calling it.
+  float mapped(float u) const { return mappingBias == 1 ? u : std::pow(u, mappingBias); }
 };

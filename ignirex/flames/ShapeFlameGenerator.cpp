@@ -139,7 +139,7 @@ void ShapeFlameGenerator::advancePoint(FlameRecord& rec, int j) {
   Point3 d;
   if (p.distortionInvSize > 0) {
     const Point3 q = rec.noisePos * p.distortionInvSize;
-    const float s = p.distortionPhase - std::pow(u, p.mappingBias) * p.distortionShrink;
+    const float s = p.distortionPhase - p.mapped(u) * p.distortionShrink;
     auto sum = [&](const Point3& at) {
       return fractalSum(at, s, p.distortionLevels, p.distortionGap, p.distortionSmooth);
     };

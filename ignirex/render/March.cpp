@@ -24,6 +24,25 @@ Color scaledUnit(const Color& c, float s) { return Color(unit(c.r * s), unit(c.g
 
 float average(const Color& c) { return (c.r + c.g + c.b) / 3; }
 
+bool finite(const Color& c) { return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b); }
+
+// The emitted and the subtracted field's colours at (x, y), as they are
+// scaled and clamped. Where each field's two palettes are alike, the blend
+// between them is the "Out" colour but for the sign of a zero, which the
+// clamp drops, so the angle is not needed: only not-a-number and infinite
+// values go the whole way.
+void fieldColours(const FireFrameParams& p, float x, float y, Color& emitted, Color& absorbed) {
+  if (p.sameBlends && !std::isnan(x) && !std::isnan(y)) {
+    const float r = cColorField::radiusOf(x, y);
+    emitted = p.palettes[0] ? p.palettes[0]->getColor(r, p.time, PAL_RENDER_SLOT) : Color();
+    absorbed = p.palettes[2] ? p.palettes[2]->getColor(r, p.time, PAL_RENDER_SLOT) : Color();
+    if (finite(emitted) && finite(absorbed)) return;
+  }
+  const cColorField::Place at = cColorField::placeOf(x, y);
+  emitted = cColorField::lookup(at, p.palettes[0], p.palettes[1], p.time, PAL_RENDER_SLOT);
+  absorbed = cColorField::lookup(at, p.palettes[2], p.palettes[3], p.time, PAL_RENDER_SLOT);
+}
+
 // Weighted sums of one sample over the flames found there.
 struct SampleSums {
   float weight = 0, uf = 0, strength = 0, fadeLen = 0, fadeOut = 0, radial = 0, f = 0;
@@ -32,7 +51,7 @@ struct SampleSums {
 }  // namespace
 
 float colorTimeAt(const FireFrameParams& p, float x) {
-  return p.colorPhase - p.colorShrink * std::pow(x, p.mappingBias);
+  return p.colorPhase - p.colorShrink * p.mapped(x);
 }
 
 
@@ -249,9 +268,10 @@ bool FireMarch::shadeSample(cNoise& noise, Color& color, Color& trans, MarchResu
     Color emitted, absorbed;
     if (prev.D >= 0) {
       if (trace) trace->lookups.push_back(Point2(X, prev.H));
-      const cColorField::Place at = cColorField::placeOf(X, prev.H);
-      emitted = scaledUnit(cColorField::lookup(at, p.palettes[0], p.palettes[1], p.time, 1), E * p.brightness * L);
-      absorbed = scaledUnit(cColorField::lookup(at, p.palettes[2], p.palettes[3], p.time, 1), E * p.density * L);
+      Color emittedField, absorbedField;
+      fieldColours(p, X, prev.H, emittedField, absorbedField);
+      emitted = scaledUnit(emittedField, E * p.brightness * L);
+      absorbed = scaledUnit(absorbedField, E * p.density * L);
     }
     const Color oldColor = color, oldTrans = trans;
     color = Color(color.r + emitted.r * trans.r, color.g + emitted.g * trans.g,

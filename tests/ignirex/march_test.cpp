@@ -1,8 +1,11 @@
 // The march through the flames: documented cases on one straight flame.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "FireFixture.h"
 #include "color/ColorField.h"
@@ -162,6 +165,63 @@ TEST_F(OneFlame, EmptyHitListsChangeNothing) {
   marchFire(p, hits, noise, false, m);
   EXPECT_EQ(m.color, Color(0, 0, 0));
   EXPECT_EQ(m.trans, Color(1, 1, 1));
+}
+
+// Where each field's two palettes are alike the march takes the "Out"
+// colour without the angle between them: the same bits as the blend, also
+// for colours that overflow and values that are not a number.
+TEST_F(OneFlame, AlikePalettesGiveTheBlendsBits) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<float, Color>> knots;  // empty: the defaults
+    void (*set)(FireFrameParams&);
+    bool lights;  ///< some ray shows light
+  };
+  const float huge = 3e38f;
+  auto none = [](FireFrameParams&) {};
+  const Case cases[] = {
+      {"the default palettes", {}, none, true},
+      {"colours that overflow between knots",
+       {{0.0f, Color(-huge, huge, 0.5f)}, {1.0f, Color(huge, -huge, 0.25f)}}, none, true},
+      {"negative colours", {{0.0f, Color(-1.0f, -0.0f, 0.0f)}, {0.7f, Color(2.0f, 1.0f, -3.0f)}}, none, true},
+      {"tightness not a number", {}, [](FireFrameParams& q) { q.tightnessStart = std::nanf(""); }, false},
+      {"brightness 3.4e38", {}, [](FireFrameParams& q) { q.brightness = 3.4e38f, q.affectBrightnessStart = 0; },
+       true},
+  };
+  auto bits = [](const MarchResult& m) {
+    std::vector<uint32_t> b;
+    for (float v : {m.color.r, m.color.g, m.color.b, m.trans.r, m.trans.g, m.trans.b, m.depthPoint.x,
+                    m.depthPoint.y, m.depthPoint.z, m.heat, m.colorPos})
+      b.push_back(std::bit_cast<uint32_t>(v));
+    b.push_back(m.depthFound);
+    return b;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FireFrameParams defaults = p;
+    c.set(p);
+    field->resetPalettes();
+    if (!c.knots.empty())
+      for (int i = 0; i < 4; ++i) {
+        cPal* pal = field->palette(i);
+        pal->clear();
+        for (const auto& [position, colour] : c.knots) pal->setKnot(pal->appendKnot(), 0, position, colour);
+      }
+    field->evaluate(0, PAL_RENDER_SLOT);
+    ASSERT_TRUE(cPal::sameColours(p.palettes[0], p.palettes[1], PAL_RENDER_SLOT));
+    ASSERT_TRUE(cPal::sameColours(p.palettes[2], p.palettes[3], PAL_RENDER_SLOT));
+    bool lit = false;
+    for (float z : {0.5f, 1.0f, 3.0f, 6.0f}) {
+      p.sameBlends = false;
+      const MarchResult blend = march(Point3(-20, 0.3f, z), Point3(40, 0, 0), true);
+      p.sameBlends = true;
+      const MarchResult alike = march(Point3(-20, 0.3f, z), Point3(40, 0, 0), true);
+      EXPECT_EQ(bits(alike), bits(blend)) << "z " << z;
+      lit = lit || blend.color.r > 0 || blend.color.g > 0 || blend.color.b > 0;
+    }
+    EXPECT_EQ(lit, c.lights);
+    p = defaults;
+  }
 }
 
 // Parameters far beyond the panel's ranges: the march hands back finite

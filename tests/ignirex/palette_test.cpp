@@ -80,6 +80,39 @@ TEST_F(PaletteTest, LookupCases) {
   }
 }
 
+TEST_F(PaletteTest, SameColoursOnlyForTheSameKnotsBitForBit) {
+  const std::vector<KnotSpec> redBlue = {{0.2f, red}, {0.8f, blue}};
+  struct Case {
+    const char* name;
+    std::vector<KnotSpec> other;
+    bool same;
+  };
+  const Case cases[] = {
+      {"the same knots", redBlue, true},
+      {"a position apart", {{0.2f, red}, {0.80001f, blue}}, false},
+      {"a colour apart", {{0.2f, red}, {0.8f, Color(0.0f, 0.0f, 0.99f)}}, false},
+      {"a zero of the other sign", {{0.2f, red}, {0.8f, Color(-0.0f, 0.0f, 1.0f)}}, false},
+      {"one knot more", {{0.2f, red}, {0.5f, blue}, {0.8f, blue}}, false},
+      {"no knots", {}, false},
+  };
+  cPal* other = new cPal();
+  FillPalette(*pal, redBlue);
+  for (const Case& c : cases) {
+    FillPalette(*other, c.other);
+    EXPECT_EQ(cPal::sameColours(pal, other, PAL_RENDER_SLOT), c.same) << c.name;
+    EXPECT_EQ(cPal::sameColours(other, pal, PAL_RENDER_SLOT), c.same) << c.name;
+  }
+  FillPalette(*other, redBlue);
+  other->setKnotColor(1, green, 0);
+  other->evaluate(0, PAL_EDITOR_SLOT);
+  EXPECT_FALSE(cPal::sameColours(pal, other, PAL_EDITOR_SLOT)) << "the slot's copies count";
+  EXPECT_TRUE(cPal::sameColours(pal, other, PAL_RENDER_SLOT)) << "the slot's copies count";
+  EXPECT_TRUE(cPal::sameColours(pal, pal, PAL_RENDER_SLOT));
+  EXPECT_TRUE(cPal::sameColours(nullptr, nullptr, PAL_RENDER_SLOT));
+  EXPECT_FALSE(cPal::sameColours(pal, nullptr, PAL_RENDER_SLOT));
+  other->DeleteMe();
+}
+
 TEST_F(PaletteTest, InsertKeepsOrderAndReplacesAnEqualPosition) {
   EXPECT_EQ(pal->insertKnot(0.5f, red, 0), 0);
   EXPECT_EQ(pal->insertKnot(0.8f, green, 0), 1);

@@ -30,6 +30,8 @@ const char* superClassName(SClass_ID s) {
     case WSM_OBJECT_CLASS_ID: return "space warp";
     case WSM_CLASS_ID: return "space-warp binding";
     case TEXMAP_CLASS_ID: return "texture map";
+    case MATERIAL_CLASS_ID: return "material";
+    case XYZGEN_CLASS_ID: return "coordinate generator";
     case RENDER_EFFECT_CLASS_ID: return "render effect";
     case GEOMOBJECT_CLASS_ID: return "geometry or target";  // one id for both
     default: return "other";

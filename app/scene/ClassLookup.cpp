@@ -10,6 +10,7 @@
 #include "host/effect.h"
 #include "host/object.h"
 #include "host/reference.h"
+#include "host/texmap.h"
 #include "scene/Suggest.h"
 
 namespace {
@@ -29,6 +30,10 @@ std::optional<ClassKind> KindOf(SClass_ID sclass) {
       return ClassKind::Atmospheric;
     case RENDER_EFFECT_CLASS_ID:
       return ClassKind::RenderEffect;
+    case MATERIAL_CLASS_ID:
+      return ClassKind::Material;
+    case TEXMAP_CLASS_ID:
+      return ClassKind::Texmap;
     default:
       return std::nullopt;
   }
@@ -44,6 +49,10 @@ const char* KindName(ClassKind k) {
       return "an atmospheric effect";
     case ClassKind::RenderEffect:
       return "a render effect";
+    case ClassKind::Material:
+      return "a material";
+    case ClassKind::Texmap:
+      return "a texture map";
   }
   return "";
 }
@@ -58,6 +67,10 @@ const char* KindPlace(ClassKind k) {
       return "\"environment\"";
     case ClassKind::RenderEffect:
       return "\"effects\"";
+    case ClassKind::Material:
+      return "a node's \"material\"";
+    case ClassKind::Texmap:
+      return "a map slot";
   }
   return "";
 }
@@ -93,6 +106,10 @@ bool IsOfKind(Animatable* a, ClassKind kind) {
       return dynamic_cast<Atmospheric*>(a) != nullptr;
     case ClassKind::RenderEffect:
       return dynamic_cast<Effect*>(a) != nullptr;
+    case ClassKind::Material:
+      return dynamic_cast<Mtl*>(a) != nullptr;
+    case ClassKind::Texmap:
+      return dynamic_cast<Texmap*>(a) != nullptr;
   }
   return false;
 }

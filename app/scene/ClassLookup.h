@@ -12,7 +12,9 @@ enum class ClassKind {
   Object,       ///< a node's "object": geometry, shapes, helpers, cameras, lights, space warps
   Modifier,     ///< a node's "modifiers"
   Atmospheric,  ///< "environment"
-  RenderEffect  ///< "effects"
+  RenderEffect,  ///< "effects"
+  Material,      ///< a node's "material"
+  Texmap         ///< a map slot of a material, a map or an effect
 };
 
 /// Creates an object of the public class named by `name` (a string value),

@@ -13,6 +13,7 @@
 #include "scene/ColorFieldEntry.h"
 #include "scene/FireShapeNodeEntry.h"
 #include "scene/LoadContext.h"
+#include "scene/MaterialEntry.h"
 #include "scene/Parameters.h"
 #include "scene/PresetEntry.h"
 
@@ -68,6 +69,7 @@ std::vector<std::string> EntryKeys(ReferenceTarget* effect, bool gizmos,
   if (TakesPresets(effect)) keys.push_back("preset");
   if (TakesColorField(effect)) keys.push_back("color field");
   for (const std::string& k : ShapeNodeKeys(effect)) keys.push_back(k);
+  for (const std::string& k : MapSlotKeys(effect)) keys.push_back(k);
   if (IEffectLists* lists = ListsOf(effect))
     for (const std::string& list : lists->EffectListNames()) keys.push_back(list);
   if (auto* picking = static_cast<INodePicking*>(effect->GetInterface(NODE_PICKING_INTERFACE)))
@@ -94,6 +96,7 @@ void LoadEntry(LoadContext& cx, EffectBase* effect, const std::string& className
   if (auto v = entry.Find("preset")) LoadPresetEntry(cx, effect, *v, label);
   if (auto v = entry.Find("params")) SetParameters(effect, className, *v);
   if (auto v = entry.Find("color field")) LoadColorFieldEntry(effect, *v, label);
+  LoadMapSlots(effect, entry, label);
   Atmospheric* atmos = nullptr;
   if constexpr (std::is_same_v<EffectBase, Atmospheric>) atmos = effect;
   PickNodes(cx, effect, atmos, roles, entry, label);

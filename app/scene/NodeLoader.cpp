@@ -13,6 +13,7 @@
 #include "scene/LightData.h"
 #include "scene/ParticleCacheData.h"
 #include "scene/LoadContext.h"
+#include "scene/MaterialEntry.h"
 #include "scene/ObjectData.h"
 #include "scene/ObjectPicks.h"
 #include "scene/Parameters.h"
@@ -21,8 +22,8 @@
 
 namespace {
 
-const std::vector<std::string> kNodeKeys = {"name",   "object",    "file",      "transform",
-                                            "parent", "modifiers", "spacewarps"};
+const std::vector<std::string> kNodeKeys = {"name",      "object",     "file",    "transform", "parent",
+                                            "modifiers", "spacewarps", "material"};
 
 // The object of "object": {"class": ..., parameters by name}.
 Object* CreateObject(const JsonAt& entry, std::string& className) {
@@ -103,6 +104,7 @@ void CreateNode(LoadContext& cx, const JsonAt& entry, const std::string& listPoi
   cx.nodeNames.push_back(name);
   cx.out.nodes.push_back(node);
   if (auto mods = entry.Find("modifiers")) AddModifiers(node, *mods);
+  if (auto mtl = entry.Find("material")) LoadNodeMaterial(node, *mtl);
 }
 
 // A track from a constant or keys; `uniform` lets a single number stand for all three.

@@ -8,6 +8,7 @@
 #include "host/class_directory.h"
 #include "host/effect.h"
 #include "host/node.h"
+#include "host/texmap.h"
 #include "host/node_picking.h"
 #include "host/object.h"
 #include "host/transform_control.h"
@@ -101,6 +102,8 @@ void DescribeTransform(std::string& out, INode* node) {
   if (!s.empty()) out += "    " + s + "\n";
 }
 
+void DescribeMapSlots(std::string& out, ReferenceTarget* holder, const std::string& indent);
+
 void DescribeNode(std::string& out, INode* node) {
   Object* obj = node->GetObjectRef();
   out += "  " + node->GetName() + ": " + (obj ? ClassWithParams(obj->FindBaseObject()) : "no object") +
@@ -108,6 +111,10 @@ void DescribeNode(std::string& out, INode* node) {
   if (INode* parent = node->GetParentNode(); parent && !parent->IsRootNode())
     out += "    parent " + parent->GetName() + "\n";
   DescribeTransform(out, node);
+  if (Mtl* mtl = node->GetMtl()) {
+    out += "    material " + ClassWithParams(mtl) + "\n";
+    DescribeMapSlots(out, mtl, "      ");
+  }
   Object* base = obj ? obj->FindBaseObject() : nullptr;
   if (auto* picking = base ? static_cast<INodePicking*>(base->GetInterface(NODE_PICKING_INTERFACE)) : nullptr)
     for (const std::string& role : picking->PickRoles())
@@ -125,18 +132,26 @@ void DescribeNode(std::string& out, INode* node) {
 }
 
 
-void DescribeChangedParams(std::string& out, Animatable* a, ClassKind kind) {
-  const std::string className = RegisteredName(a);
-  Animatable* fresh = CreateDefault(className, kind);
+// The parameters of `a` whose values differ from a fresh object's of its
+// class, as (name, value text); `fresh` receives that object.
+std::vector<std::pair<std::string, std::string>> ChangedParams(Animatable* a, ClassKind kind, Animatable*& fresh) {
+  fresh = CreateDefault(RegisteredName(a), kind);
   const std::vector<ParamRef> now = ListParameters(a);
   const std::vector<ParamRef> defaults = fresh ? ListParameters(fresh) : std::vector<ParamRef>();
-  std::string lines;
+  std::vector<std::pair<std::string, std::string>> changed;
   for (size_t i = 0; i < now.size(); ++i) {
     const bool same =
         i < defaults.size() && defaults[i].name == now[i].name &&
         SameParamValue(now[i].block, now[i].index, defaults[i].block, defaults[i].index);
-    if (!same) lines += fmt::format("      \"{}\" {}\n", now[i].name, ParamText(now[i]));
+    if (!same) changed.emplace_back(now[i].name, ParamText(now[i]));
   }
+  return changed;
+}
+
+void DescribeChangedParams(std::string& out, Animatable* a, ClassKind kind) {
+  Animatable* fresh = nullptr;
+  std::string lines;
+  for (const auto& [name, value] : ChangedParams(a, kind, fresh)) lines += fmt::format("      \"{}\" {}\n", name, value);
   out += lines.empty() ? "    all parameters at their defaults\n"
                        : "    parameters that differ from the defaults:\n" + lines;
   if (auto* target = dynamic_cast<ReferenceTarget*>(a); target && TakesColorField(target)) {
@@ -145,6 +160,26 @@ void DescribeChangedParams(std::string& out, Animatable* a, ClassKind kind) {
                             : "    palettes that differ from the defaults:\n" + palettes;
   }
   DisposeObject(fresh);
+}
+
+// A holder's maps, one line each with the parameters that differ from the
+// map's defaults, nested under it.
+void DescribeMapSlots(std::string& out, ReferenceTarget* holder, const std::string& indent) {
+  auto* slots = holder ? static_cast<ISubMap*>(holder->GetInterface(SUBMAP_INTERFACE)) : nullptr;
+  if (!slots) return;
+  for (int i = 0; i < slots->NumSubTexmaps(); ++i) {
+    Texmap* map = slots->GetSubTexmap(i);
+    if (!map) continue;
+    Animatable* fresh = nullptr;
+    std::string params;
+    for (const auto& [name, value] : ChangedParams(map, ClassKind::Texmap, fresh))
+      params += (params.empty() ? "" : ", ") + name + " " + value;
+    DisposeObject(fresh);
+    out += indent + slots->GetSubTexmapSlotName(i) + ": " + RegisteredName(map) +
+           (params.empty() ? "" : " (" + params + ")") + "\n";
+    if (XYZGen* gen = map->GetTheXYZGen()) out += indent + "  coordinates: " + InlineParams(gen) + "\n";
+    DescribeMapSlots(out, map, indent + "  ");
+  }
 }
 
 template <class EffectBase>
@@ -174,6 +209,7 @@ void DescribeEffect(std::string& out, EffectBase* e, ClassKind kind) {
     }
   }
   DescribeChangedParams(out, e, kind);
+  DescribeMapSlots(out, e, "    ");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 namespace {
 const char* const kSystems[] = {"object", "world"};
 const ParamSpec kXYZParams[] = {
-    {"coordinates", TYPE_INT, 0.0f, false, 0, 0, kSystems},
+    {"source", TYPE_INT, 0.0f, false, 0, 0, kSystems},
     {"offset", TYPE_POINT3, 0.0f},
     {"tiling", TYPE_POINT3, 1.0f},
     {"angle", TYPE_POINT3, 0.0f},
@@ -17,7 +17,7 @@ StandardXYZGen::StandardXYZGen() : ParamObject<XYZGen>(kXYZParams) {
 
 void StandardXYZGen::Update(TimeValue t, Interval& valid) {
   time_ = t;
-  system_ = IntParam(COORDINATES, t, valid) == WORLD ? WORLD : OBJECT;
+  system_ = IntParam(SOURCE, t, valid) == WORLD ? WORLD : OBJECT;
   const Point3 angle = Point3Param(ANGLE, t, valid);
   Matrix3 m;
   m.RotateX(DegToRad(angle.x));
@@ -35,7 +35,7 @@ void StandardXYZGen::ParamsChanged() {
 
 void StandardXYZGen::Reset() {
   IParamBlock* block = GetParamBlock();
-  block->SetValue(COORDINATES, 0, int(OBJECT));
+  block->SetValue(SOURCE, 0, int(OBJECT));
   block->SetValue(OFFSET, 0, Point3(0, 0, 0));
   block->SetValue(TILING, 0, Point3(1, 1, 1));
   block->SetValue(ANGLE, 0, Point3(0, 0, 0));

@@ -7,7 +7,7 @@
 
 class StandardXYZGen : public ParamObject<XYZGen> {
  public:
-  enum Param { COORDINATES, OFFSET, TILING, ANGLE };
+  enum Param { SOURCE, OFFSET, TILING, ANGLE };
   enum System { OBJECT = 0, WORLD = 1 };
   StandardXYZGen();
 

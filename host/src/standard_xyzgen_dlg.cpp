@@ -55,7 +55,7 @@ std::vector<int> Row(int first) {
 
 const ParamUIDesc* Bindings() {
   static const ParamUIDesc ui[] = {
-      {StandardXYZGen::COORDINATES, TYPE_RADIO, EDITTYPE_INT, {IDC_XYZ_OBJECT, IDC_XYZ_WORLD}},
+      {StandardXYZGen::SOURCE, TYPE_RADIO, EDITTYPE_INT, {IDC_XYZ_OBJECT, IDC_XYZ_WORLD}},
       {StandardXYZGen::OFFSET, TYPE_POINT3_SPINNERS, EDITTYPE_UNIVERSE, Row(IDC_XYZ_OFFSET), -1e6f,
        1e6f, 0.1f},
       {StandardXYZGen::TILING, TYPE_POINT3_SPINNERS, EDITTYPE_FLOAT, Row(IDC_XYZ_TILING), -1e6f,

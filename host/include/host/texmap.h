@@ -94,9 +94,9 @@ constexpr Class_ID STANDARD_MATERIAL_CLASS_ID(0x0A110071, 0x4D544C21);  ///< [MA
 constexpr int MTLREQ_UV = 1 << 0;
 
 /// The host's standard coordinate generator, "XYZ Coordinates": the shaded
-/// point in the object's or the world's coordinates, rotated by "angle"
-/// (degrees about x, then y, then z), scaled by "tiling" and moved by
-/// "offset".
+/// point in the object's or the world's coordinates ("source": "object" or
+/// "world"), rotated by "angle" (degrees about x, then y, then z), scaled by
+/// "tiling" and moved by "offset".
 XYZGen* GetNewDefaultXYZGen();
 
 /// A texture map (super class TEXMAP_CLASS_ID).

@@ -10,6 +10,8 @@ constexpr int kItemHeight = 12;  // one line of a list box
 constexpr int kTextInset = 3;    // from a field's left edge to its text
 constexpr int kScrollBarWidth = 10;
 constexpr int kComboFieldHeight = 14;
+constexpr int kComboArrowWidth = 12;
+constexpr int kListTop = 1;  // the first item's top in a list (below its frame)
 constexpr int kSpinnerDragStep = 1;  // pixels of a drag per step of the value
 
 }  // namespace hostui

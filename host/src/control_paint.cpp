@@ -219,7 +219,7 @@ void paintLook(Painter& p, const Look& l) {
     field(p, fieldLook, top, l.text, false);
     bool drops = (l.style & 0x3) == CBS_DROPDOWN || (l.style & 0x3) == CBS_DROPDOWNLIST;
     if (drops) {
-      RECT box{top.right - 12, top.top, top.right, top.bottom};
+      RECT box{top.right - kComboArrowWidth, top.top, top.right, top.bottom};
       p.fill(RECT{box.left, box.top + 1, box.right - 1, box.bottom - 1}, face());
       p.vline(box.left, box.top, box.bottom, shadow());
       arrow(p, box, false, ink(l));

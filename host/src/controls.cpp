@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "host/dialog.h"
 #include "host/gdi.h"
@@ -169,8 +170,9 @@ void registerClass(const char* name, WNDPROC proc, HBRUSH background = nullptr) 
   WNDCLASS wc;
   wc.lpfnWndProc = proc;
   wc.lpszClassName = name;
+  wc.style = CS_DBLCLKS;
   wc.hbrBackground = background;
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hCursor = LoadCursor(nullptr, std::string(name) == EDIT_CLASS ? IDC_IBEAM : IDC_ARROW);
   RegisterClass(&wc);
 }
 

@@ -412,6 +412,8 @@ void registerClass(const char* name, WNDPROC proc) {
   WNDCLASS wc;
   wc.lpfnWndProc = proc;
   wc.lpszClassName = name;
+  wc.style = CS_DBLCLKS;
+  wc.hCursor = LoadCursor(nullptr, std::string(name) == CUSTEDIT_CLASS ? IDC_IBEAM : IDC_ARROW);
   RegisterClass(&wc);
 }
 

@@ -78,6 +78,10 @@ void keyDown(HWND hwnd, UINT vk) {
     case VK_RIGHT: to = e.start != e.end && !shift ? e.end : std::min(n, e.caret + 1); break;
     case VK_HOME: to = 0; break;
     case VK_END: to = n; break;
+    case 'A':
+      if (GetKeyState(VK_CONTROL) >= 0) return;
+      writeSelection(hwnd, n, 0, n);  // Ctrl+A selects everything
+      return;
     case VK_DELETE:
       if (e.style & ES_READONLY) return;
       if (e.start == e.end) {
@@ -95,6 +99,10 @@ void keyDown(HWND hwnd, UINT vk) {
     writeSelection(hwnd, to, std::min(anchor, to), std::max(anchor, to));
   else
     writeSelection(hwnd, to, to, to);
+}
+
+bool isCustom(HWND hwnd) {
+  return withRecord(hwnd, false, [](WindowRecord& r) { return r.className == CUSTEDIT_CLASS; });
 }
 
 int charAt(HWND hwnd, LPARAM lParam) {
@@ -148,12 +156,10 @@ LRESULT editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_SETFOCUS:
-      InvalidateRect(hwnd, nullptr, false);
-      notifyParent(hwnd, EN_SETFOCUS);
-      return 0;
     case WM_KILLFOCUS:
       InvalidateRect(hwnd, nullptr, false);
-      notifyParent(hwnd, EN_KILLFOCUS);
+      // A custom edit tells its dialog only of Enter.
+      if (!isCustom(hwnd)) notifyParent(hwnd, msg == WM_SETFOCUS ? EN_SETFOCUS : EN_KILLFOCUS);
       return 0;
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);

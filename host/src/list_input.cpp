@@ -18,7 +18,7 @@ bool severalSelections(DWORD style) { return style & (LBS_MULTIPLESEL | LBS_EXTE
 
 int visibleRows(const WindowRecord& r, int listTop) {
   Frame f = frameOf(r.style);
-  int h = r.height - f.top - f.bottom - listTop;
+  int h = r.height - f.top - f.bottom - listTop - kListTop;
   return std::max(1, h / kItemHeight);
 }
 
@@ -107,7 +107,7 @@ void chooseComboItem(HWND hwnd, int i) {
     bool c = r.state.current != i;
     r.state.current = i;
     text = r.state.items[size_t(i)];
-    reveal(r, i, kComboFieldHeight);
+    reveal(r, i, kComboFieldHeight + kListTop);
     return c;
   });
   if (!valid) return;
@@ -131,11 +131,11 @@ LRESULT listBoxInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       bool changed = withRecord(hwnd, false, [&](WindowRecord& r) {
         Frame f = frameOf(r.style);
         if ((r.style & WS_VSCROLL) && x >= r.width - f.left - f.right - kScrollBarWidth) {
-          int rows = visibleRows(r, 0);
+          int rows = visibleRows(r, kListTop);
           page = y < (r.height - f.top - f.bottom) / 2 ? -rows : rows;
           return false;
         }
-        item = itemAt(r, y, 0);
+        item = itemAt(r, y, kListTop);
         return item >= 0 && selectByClick(r, item, wParam);
       });
       if (page) {
@@ -167,7 +167,7 @@ LRESULT listBoxInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         bool c = severalSelections(r.style) && !(r.style & LBS_EXTENDEDSEL)
                      ? (r.state.current != at && (r.state.current = at, true))
                      : selectByClick(r, at, keys);
-        reveal(r, at, 0);
+        reveal(r, at, kListTop);
         return c;
       });
       if (changed) {
@@ -208,17 +208,37 @@ LRESULT comboBoxInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       int y = pointY(lParam);
       DWORD style = DWORD(GetWindowLongPtr(hwnd, GWL_STYLE));
       if (y < kComboFieldHeight) {
-        if (comboDrops(style)) showDropped(hwnd, !withState(hwnd, false, [](ControlState& s) { return s.dropped; }));
+        // A drop-down list drops from anywhere in its field, a drop-down
+        // combo box from its arrow (its field takes typing).
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        bool onArrow = pointX(lParam) >= client.right - kComboArrowWidth;
+        if (comboDrops(style) && (onArrow || !comboHasField(style)))
+          showDropped(hwnd, !withState(hwnd, false, [](ControlState& s) { return s.dropped; }));
         return 0;
       }
-      int item = withRecord(hwnd, -1, [y](WindowRecord& r) { return itemAt(r, y, kComboFieldHeight); });
+      int item = withRecord(hwnd, -1, [y](WindowRecord& r) { return itemAt(r, y, kComboFieldHeight + kListTop); });
       if (item < 0) return 0;
       chooseComboItem(hwnd, item);
       showDropped(hwnd, false);
       return 0;
     }
+    case CB_SETTOPINDEX:
+      return withState(hwnd, LRESULT(CB_ERR), [wParam](ControlState& s) -> LRESULT {
+        if (wParam >= s.items.size()) return CB_ERR;
+        s.topIndex = int(wParam);
+        return 0;
+      });
     case WM_MOUSEWHEEL:
     case WM_KEYDOWN: {
+      if (msg == WM_KEYDOWN && wParam == 'A' && GetKeyState(VK_CONTROL) < 0) {
+        int n = GetWindowTextLength(hwnd);
+        withState(hwnd, 0, [n](ControlState& s) {
+          s.selectionStart = 0, s.selectionEnd = n;
+          return 0;
+        });
+        return 0;
+      }
       int step = msg == WM_MOUSEWHEEL ? (int16_t(HIWORD(wParam)) > 0 ? -1 : 1)
                  : wParam == VK_UP    ? -1
                  : wParam == VK_DOWN  ? 1
@@ -237,6 +257,13 @@ LRESULT comboBoxInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!comboHasField(style)) return 0;
       std::string text(size_t(GetWindowTextLength(hwnd)) + 1, '\0');
       text.resize(size_t(GetWindowText(hwnd, text.data(), int(text.size()))));
+      // A selected field (Ctrl+A) is replaced by what is typed.
+      bool replace = withState(hwnd, false, [](ControlState& s) {
+        bool all = s.selectionEnd > s.selectionStart;
+        s.selectionStart = s.selectionEnd = 0;
+        return all;
+      });
+      if (replace) text.clear();
       if (wParam == VK_BACK) {
         if (text.empty()) return 0;
         text.pop_back();

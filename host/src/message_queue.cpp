@@ -93,13 +93,22 @@ bool takePaint(ThreadQueue& q, HWND window, bool remove, MSG* out) {
 }
 
 // Finds the next message for GetMessage/PeekMessage: posted messages in
-// order, then WM_QUIT, then repaints, then due timers. The queue's mutex is held.
+// order, then the input router's message, then WM_QUIT, then repaints,
+// then due timers. The queue's mutex is held.
 bool takeMessage(ThreadQueue& q, HWND window, UINT first, UINT last, bool remove, MSG* out) {
   for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
     bool quit = it->message == WM_QUIT;  // taken whatever the filter
     if (!quit && ((window && it->hwnd != window) || !inRange(it->message, first, last))) continue;
     if (out) *out = *it;
     if (remove) q.posted.erase(it);
+    return true;
+  }
+  if (q.routed && (!window || q.routed->msg.hwnd == window) && inRange(q.routed->msg.message, first, last)) {
+    if (out) *out = q.routed->msg;
+    if (remove) {
+      q.taken = std::move(q.routed);
+      q.routed.reset();
+    }
     return true;
   }
   if (q.quitPosted) {
@@ -179,6 +188,15 @@ std::shared_ptr<ThreadQueue> currentQueue() {
   return self.queue;
 }
 
+void forEachQueue(const std::function<void(ThreadQueue&)>& f) {
+  std::vector<std::shared_ptr<ThreadQueue>> all;
+  {
+    std::lock_guard lock(queuesMutex());
+    for (auto& [id, q] : queues()) all.push_back(q);
+  }
+  for (auto& q : all) f(*q);
+}
+
 std::shared_ptr<ThreadQueue> findQueue(DWORD threadId) {
   std::lock_guard lock(queuesMutex());
   auto it = queues().find(threadId);
@@ -212,6 +230,7 @@ bool hasInput(const ThreadQueue& q, DWORD wakeMask) {
   if ((wakeMask & QS_POSTMESSAGE) && q.quitPosted) return true;
   for (const MSG& m : q.posted)
     if (wakeMask & inputKind(m.message)) return true;
+  if (q.routed && (wakeMask & inputKind(q.routed->msg.message))) return true;
   return false;
 }
 
@@ -306,9 +325,12 @@ int GetMessage(MSG* msg, HWND window, UINT first, UINT last) {
     MSG m;
     for (;;) {
       serveSentCalls(*q);
+      routeInput(*q, true);
       std::unique_lock lock(q->mutex);
       if (takeMessage(*q, window, first, last, true, &m)) break;
-      auto ready = [&] { return !q->sent.empty() || takeMessage(*q, window, first, last, false, nullptr); };
+      auto ready = [&] {
+        return !q->sent.empty() || q->routerSignal || takeMessage(*q, window, first, last, false, nullptr);
+      };
       if (std::optional<DWORD> due = nextTimerDue(*q))
         q->changed.wait_until(lock, tickTime(*due), ready);
       else
@@ -325,6 +347,7 @@ bool PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT removeFlags)
   try {
     std::shared_ptr<ThreadQueue> q = currentQueue();
     serveSentCalls(*q);
+    routeInput(*q, false);
     MSG m;
     std::lock_guard lock(q->mutex);
     if (!takeMessage(*q, window, first, last, (removeFlags & PM_REMOVE) != 0, &m)) return false;
@@ -335,13 +358,39 @@ bool PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT removeFlags)
   }
 }
 
+namespace {
+bool sameMessage(const MSG& a, const MSG& b) {
+  return a.hwnd == b.hwnd && a.message == b.message && a.wParam == b.wParam && a.lParam == b.lParam &&
+         a.time == b.time;
+}
+
+// Whether `msg` is the router's message the calling thread took; `consume`
+// marks it handed to its window.
+bool isTakenInput(const MSG& msg, bool consume) {
+  std::shared_ptr<ThreadQueue> q = currentQueue();
+  std::lock_guard lock(q->mutex);
+  if (!q->taken || !sameMessage(q->taken->msg, msg)) return false;
+  if (consume) q->taken.reset();
+  return true;
+}
+}  // namespace
+
 LRESULT DispatchMessage(const MSG* msg) {
   if (!msg || !msg->hwnd) return 0;
+  try {
+    isTakenInput(*msg, true);
+  } catch (...) {
+  }
   return callProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 bool TranslateMessage(const MSG* msg) {
   if (!msg || msg->message != WM_KEYDOWN || msg->wParam < 0x20 || msg->wParam > 0x7E) return false;
+  // The router types characters itself.
+  try {
+    if (isTakenInput(*msg, false)) return false;
+  } catch (...) {
+  }
   return PostMessage(msg->hwnd, WM_CHAR, msg->wParam, msg->lParam);
 }
 

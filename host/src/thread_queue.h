@@ -5,11 +5,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
+#include "host/input_router.h"
 #include "host/ui_types.h"
 
 namespace hostui {
@@ -35,6 +37,13 @@ struct Timer {
   DWORD due = 0;
 };
 
+/// A message the input router made of an event, with what it came from.
+struct RoutedMessage {
+  MSG msg;
+  InputEvent event;
+  HWND root = nullptr;  // the top-level window it went to
+};
+
 struct ThreadQueue {
   DWORD threadId = 0;
   std::mutex mutex;
@@ -47,6 +56,12 @@ struct ThreadQueue {
   std::vector<Timer> timers;     // of this thread's windows
   bool handleSignalled = false;  // a thread handle waited on has finished
   bool alive = true;             // false once the thread has ended
+  // The input router's message for this thread: handed over and not taken
+  // yet, and taken and not dispatched yet (dropped when the thread takes
+  // its next message first).
+  std::optional<RoutedMessage> routed;
+  std::optional<RoutedMessage> taken;
+  bool routerSignal = false;  // the router has events: route them
 };
 
 /// The calling thread's queue, created on first use.
@@ -73,6 +88,13 @@ DWORD tickCount();
 std::chrono::steady_clock::time_point tickTime(DWORD ticks);
 /// The earliest due time of the queue's timers, or none; the queue's mutex is held.
 std::optional<DWORD> nextTimerDue(const ThreadQueue& q);
+/// Hands the calling thread its next event from the input router, if it is
+/// its turn; first gives back a message it took and did not dispatch.
+/// `dispatching`: the thread takes messages with GetMessage, a loop that
+/// dispatches, so the events that wait for it may come again.
+void routeInput(ThreadQueue& q, bool dispatching);
+/// Calls `f(queue)` for every thread's queue.
+void forEachQueue(const std::function<void(ThreadQueue&)>& f);
 /// Forgets the timers of a window (it is being destroyed).
 void dropTimers(HWND hwnd, DWORD thread);
 

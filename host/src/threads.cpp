@@ -182,8 +182,9 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handleList, bool wait
       result = *r;
       break;
     }
+    hostui::routeInput(*q, false);
     std::unique_lock lock(q->mutex);
-    auto ready = [&] { return q->handleSignalled || hasInput(*q, wakeMask); };
+    auto ready = [&] { return q->handleSignalled || q->routerSignal || hasInput(*q, wakeMask); };
     // A timer that comes due is input too: wake for it.
     std::optional<DWORD> timerDue = (wakeMask & QS_TIMER) ? hostui::nextTimerDue(*q) : std::nullopt;
     bool woke = true;
@@ -198,6 +199,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handleList, bool wait
     bool signalled = q->handleSignalled;
     q->handleSignalled = false;
     if (signalled) continue;  // look at the handles again
+    if (woke && q->routerSignal && !hasInput(*q, wakeMask)) continue;  // route the new events first
     if (woke) result = WAIT_OBJECT_0 + count;
     break;
   }

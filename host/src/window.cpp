@@ -7,6 +7,7 @@
 
 #include "host/dialog.h"
 #include "host/gdi.h"
+#include "host/input.h"
 #include "host/threads.h"
 #include "host/ui_presenter.h"
 #include "input_state.h"
@@ -271,6 +272,17 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;
+    case WM_SETCURSOR: {
+      // The parent decides first; then the window under the cursor shows
+      // its class's cursor (a class without one leaves it to the window).
+      HWND parent = GetParent(hwnd);
+      if (parent && IsChild(parent, hwnd) && SendMessage(parent, WM_SETCURSOR, wParam, lParam)) return 1;
+      if (HWND(wParam) != hwnd || LOWORD(uintptr_t(lParam)) != 1) return 0;
+      HCURSOR cursor = withRecord(hwnd, HCURSOR(nullptr), [](WindowRecord& r) { return r.cursor; });
+      if (!cursor) return 0;
+      SetCursor(cursor);
+      return 1;
+    }
     case WM_ERASEBKGND: {
       HBRUSH brush = withRecord(hwnd, HBRUSH(nullptr), [](WindowRecord& r) { return r.background; });
       RECT client{};

@@ -156,6 +156,7 @@ constexpr UINT CB_INSERTSTRING = 0x014A;
 constexpr UINT CB_RESETCONTENT = 0x014B;    ///< clears the list and the field
 constexpr UINT CB_SETCURSEL = 0x014E;       ///< wParam: index (-1: none, and an empty field)
 constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
+constexpr UINT CB_SETTOPINDEX = 0x015C;  ///< wParam: the first item the list shows
 constexpr UINT CB_SETITEMDATA = 0x0151;  ///< wParam: index, lParam: the word
 constexpr UINT CB_GETITEMDATA = 0x0150;  ///< wParam: index; answers the item's word
 /// Combo-box notifications: the user chose an item, or typed in the field.

@@ -11,6 +11,10 @@
 #include "host/plugin.h"
 #include "host/ui_types.h"
 
+/// Class style: the class's windows get double clicks (WM_LBUTTONDBLCLK);
+/// without it a double click is a second WM_LBUTTONDOWN.
+constexpr UINT CS_DBLCLKS = 0x0008;
+
 /// A window class registration.
 struct WNDCLASS {
   UINT style = 0;

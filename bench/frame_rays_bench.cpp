@@ -52,8 +52,9 @@ struct RecordedRay {
 /// Passes every call on to a scanline caster and keeps the rays it serves.
 class RecordingCaster : public RayCaster {
  public:
-  void init(Fire* fire, const FlameSegment* s, int n, const Box3& b, int instances) override {
-    inner.init(fire, s, n, b, instances);
+  void init(const FireFrameParams& settings, const FlameSegment* s, int n, const Box3& b,
+            int instances) override {
+    inner.init(settings, s, n, b, instances);
   }
   SegmentHits* getHits(ShadeContext& sc, const Point3& p0, const Point3& p1) override {
     {
@@ -160,7 +161,7 @@ void report(benchmark::State& state, double hits, size_t stride = 1) {
 template <class Caster>
 void runCaster(benchmark::State& state, Caster& caster, bool camera, size_t stride = 1) {
   RecordedFrame& f = frame();
-  caster.init(f.fire, f.segments().data(), int(f.segments().size()), f.fire->fireBounds(), f.instances());
+  caster.init(f.fire->frameParams(), f.segments().data(), int(f.segments().size()), f.fire->fireBounds(), f.instances());
   if (camera) caster.cameraChanged(&f.view);
   double hits = 0;
   for (auto _ : state) replay(caster, [&](SegmentHits& h) { hits += h.count; }, stride);
@@ -234,7 +235,7 @@ void BM_DefaultFrameScanlineProjection(benchmark::State& state) {
   if (!ready(state)) return;
   RecordedFrame& f = frame();
   ScanlineCaster caster;
-  caster.init(f.fire, f.segments().data(), int(f.segments().size()), f.fire->fireBounds(), f.instances());
+  caster.init(f.fire->frameParams(), f.segments().data(), int(f.segments().size()), f.fire->fireBounds(), f.instances());
   for (auto _ : state) caster.cameraChanged(&f.view);
 }
 
@@ -244,7 +245,7 @@ void BM_DefaultFrameTreeBuild(benchmark::State& state) {
   SubdivTree caster;
   SubdivTree::BuildStats stats;
   for (auto _ : state) {
-    caster.init(f.fire, f.segments().data(), int(f.segments().size()), f.fire->fireBounds(), f.instances());
+    caster.init(f.fire->frameParams(), f.segments().data(), int(f.segments().size()), f.fire->fireBounds(), f.instances());
     stats = caster.buildStats();
   }
   state.counters["nodes"] = stats.nodes;
@@ -265,7 +266,7 @@ void BM_DefaultFrameLibraryBuild(benchmark::State& state) {
 struct MarchParts {
   MarchParts() {
     RecordedFrame& f = frame();
-    caster.init(f.fire, f.segments().data(), int(f.segments().size()), f.fire->fireBounds(), f.instances());
+    caster.init(f.fire->frameParams(), f.segments().data(), int(f.segments().size()), f.fire->fireBounds(), f.instances());
     caster.cameraChanged(&f.view);
     cNoise noise;
     replay(caster, [&](SegmentHits& h) {

@@ -130,7 +130,7 @@ void report(benchmark::State& state, double candidates, double hits) {
 void BM_BruteForce(benchmark::State& state) {
   Scene& s = scene(int(state.range(0)));
   BruteForceCaster caster;
-  caster.init(nullptr, s.segments.data(), int(s.segments.size()), s.bounds, int(s.instances.size()));
+  caster.init(FireFrameParams(), s.segments.data(), int(s.segments.size()), s.bounds, int(s.instances.size()));
   double hits = 0;
   for (auto _ : state) shadeImage(caster, s, [&](SegmentHits* h) { hits += h->count; });
   report(state, double(state.iterations()) * WIDTH * HEIGHT * double(s.segments.size()), hits);
@@ -139,7 +139,7 @@ void BM_BruteForce(benchmark::State& state) {
 void BM_Scanline(benchmark::State& state) {
   Scene& s = scene(int(state.range(0)));
   ScanlineCaster caster;
-  caster.init(nullptr, s.segments.data(), int(s.segments.size()), s.bounds, int(s.instances.size()));
+  caster.init(FireFrameParams(), s.segments.data(), int(s.segments.size()), s.bounds, int(s.instances.size()));
   double candidates = 0, hits = 0;
   for (auto _ : state) {
     // A new render: the projection is per frame, not per ray.
@@ -158,7 +158,7 @@ void BM_Scanline(benchmark::State& state) {
 void BM_SubdivTree(benchmark::State& state) {
   Scene& s = scene(int(state.range(0)));
   SubdivTree caster;
-  caster.init(nullptr, s.segments.data(), int(s.segments.size()), s.bounds, int(s.instances.size()));
+  caster.init(FireFrameParams(), s.segments.data(), int(s.segments.size()), s.bounds, int(s.instances.size()));
   const SubdivTree::BuildStats stats = caster.buildStats();
   state.counters["nodes"] = stats.nodes;
   state.counters["exhausted"] = stats.exhausted ? 1 : 0;
@@ -190,7 +190,7 @@ void BM_LibraryAllHits(benchmark::State& state) {
 void BM_ScanlineProjection(benchmark::State& state) {
   Scene& s = scene(int(state.range(0)));
   ScanlineCaster caster;
-  caster.init(nullptr, s.segments.data(), int(s.segments.size()), s.bounds, int(s.instances.size()));
+  caster.init(FireFrameParams(), s.segments.data(), int(s.segments.size()), s.bounds, int(s.instances.size()));
   for (auto _ : state) caster.cameraChanged(&s.gc);
 }
 
@@ -198,7 +198,7 @@ void BM_SubdivTreeBuild(benchmark::State& state) {
   Scene& s = scene(int(state.range(0)));
   SubdivTree caster;
   for (auto _ : state) {
-    caster.init(nullptr, s.segments.data(), int(s.segments.size()), s.bounds, int(s.instances.size()));
+    caster.init(FireFrameParams(), s.segments.data(), int(s.segments.size()), s.bounds, int(s.instances.size()));
     benchmark::DoNotOptimize(caster.buildStats().nodes);
   }
 }

@@ -14,7 +14,7 @@ void Fire::Update(TimeValue t, Interval& valid) {
   shadePreparePending_ = true;
   for (RayCaster* caster : rayCasters_)
     if (caster)
-      caster->init(this, segments_.data(), int(segments_.size()), bounds_, instanceCount_);
+      caster->init(params_, segments_.data(), int(segments_.size()), bounds_, instanceCount_);
   // The material-ID effect asks for its records again when it lists this fire.
   mtlEffectFlags_[0] = mtlEffectFlags_[1] = false;
   pixels_.free();

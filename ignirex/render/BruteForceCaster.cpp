@@ -5,7 +5,7 @@
 #include "host/render.h"
 #include "render/RayCapsule.h"
 
-void BruteForceCaster::init(Fire*, const FlameSegment* segments, int count, const Box3&,
+void BruteForceCaster::init(const FireFrameParams&, const FlameSegment* segments, int count, const Box3&,
                             int instanceCount) {
   segments_ = segments;
   count_ = segments ? std::max(count, 0) : 0;

@@ -11,8 +11,8 @@ class BruteForceCaster : public RayCaster {
   BruteForceCaster(const BruteForceCaster&) = delete;
   BruteForceCaster& operator=(const BruteForceCaster&) = delete;
 
-  void init(Fire* fire, const FlameSegment* segments, int count, const Box3& bounds,
-            int instanceCount) override;
+  void init(const FireFrameParams& settings, const FlameSegment* segments, int count,
+            const Box3& bounds, int instanceCount) override;
   /// Always a list (possibly empty), over the whole ray p0-p1.
   SegmentHits* getHits(ShadeContext& sc, const Point3& p0, const Point3& p1) override;
   /// The same over the world-space ray origin + t * dir, t in [0, 1].

@@ -9,7 +9,7 @@
 #include "host/math.h"
 #include "render/FlameSegment.h"
 
-class Fire;
+struct FireFrameParams;
 class RenderGlobalContext;
 class ShadeContext;
 
@@ -57,9 +57,10 @@ bool clipLine(const Box3& box, const Point3& a, const Point3& d, float& sMin, fl
 class RayCaster {
  public:
   virtual ~RayCaster() = default;
-  /// Takes the frame's segments; discards what was built from the last ones.
-  virtual void init(Fire* fire, const FlameSegment* segments, int count, const Box3& bounds,
-                    int instanceCount) = 0;
+  /// Takes the frame's segments and reads its settings from the frame's
+  /// snapshot; discards what was built from the last ones.
+  virtual void init(const FireFrameParams& settings, const FlameSegment* segments, int count,
+                    const Box3& bounds, int instanceCount) = 0;
   /// The hits along the camera-space segment p0-p1; null for none.
   virtual SegmentHits* getHits(ShadeContext& sc, const Point3& p0, const Point3& p1) = 0;
   /// Discards everything built from the segments.

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <thread>
 
-#include "fire/Fire.h"
+#include "fire/FireFrameParams.h"
 #include "host/render.h"
 #include "render/RayCapsule.h"
 #include "render/ThreadHits.h"
@@ -185,7 +185,7 @@ void ScanlineCaster::discardRows() {
   rowCount_ = 0;
 }
 
-void ScanlineCaster::init(Fire* fire, const FlameSegment* segments, int count, const Box3&,
+void ScanlineCaster::init(const FireFrameParams& settings, const FlameSegment* segments, int count, const Box3&,
                           int instanceCount) {
   std::lock_guard held(lock_);
   quiesce();
@@ -194,8 +194,7 @@ void ScanlineCaster::init(Fire* fire, const FlameSegment* segments, int count, c
   segments_ = const_cast<FlameSegment*>(segments);
   count_ = segments ? std::max(count, 0) : 0;
   instanceCount_ = std::max(instanceCount, 0);
-  fire_ = fire;
-  detection_ = fire ? fire->frameParams().raytracingDetection : DETECTION_SMART;
+  detection_ = settings.raytracingDetection;
   byYMin_.clear();
   bandStart_.clear();
   bandEntries_.clear();

@@ -46,8 +46,8 @@ class ScanlineCaster : public RayCaster {
 
   /// init, releaseData and cameraChanged drop the rows: they wait until no
   /// ray is being served (held hit lists belong to their threads and stay).
-  void init(Fire* fire, const FlameSegment* segments, int count, const Box3& bounds,
-            int instanceCount) override;
+  void init(const FireFrameParams& settings, const FlameSegment* segments, int count,
+            const Box3& bounds, int instanceCount) override;
   /// The hits of the ray's pixel, in a hit list of the calling thread; null
   /// without a projection for the pixel.
   SegmentHits* getHits(ShadeContext& sc, const Point3& p0, const Point3& p1) override;
@@ -83,7 +83,6 @@ class ScanlineCaster : public RayCaster {
   FlameSegment* segments_ = nullptr;
   int count_ = 0;
   int instanceCount_ = 0;
-  Fire* fire_ = nullptr;
   int detection_ = DETECTION_SMART;  ///< "Raytracing detection", a RaytracingDetection
 
   std::mutex lock_;  ///< taken by init, releaseData and cameraChanged, never by a ray

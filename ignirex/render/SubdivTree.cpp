@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "fire/Fire.h"
+#include "fire/FireFrameParams.h"
 #include "host/render.h"
 #include "render/RayCapsule.h"
 
@@ -100,20 +100,17 @@ void SubdivTree::discard() {
   ready_.store(false, std::memory_order_release);
 }
 
-void SubdivTree::init(Fire* fire, const FlameSegment* segments, int count, const Box3& bounds,
-                      int instanceCount) {
+void SubdivTree::init(const FireFrameParams& settings, const FlameSegment* segments, int count,
+                      const Box3& bounds, int instanceCount) {
   std::lock_guard guard(lock_);
   segments_ = segments;
   count_ = segments ? std::max(count, 0) : 0;
   bounds_ = bounds;
   instanceCount_ = std::max(instanceCount, 0);
-  fire_ = fire;
-  const FireFrameParams defaults;
-  const FireFrameParams& p = fire ? fire->frameParams() : defaults;
-  minLeafSize_ = p.minLeafSize;
-  segmentsInLeaf_ = p.segmentsInLeaf;
-  structureMemoryMB_ = p.structureMemoryMB;
-  dataMemoryMB_ = p.dataMemoryMB;
+  minLeafSize_ = settings.minLeafSize;
+  segmentsInLeaf_ = settings.segmentsInLeaf;
+  structureMemoryMB_ = settings.structureMemoryMB;
+  dataMemoryMB_ = settings.dataMemoryMB;
   discard();
 }
 

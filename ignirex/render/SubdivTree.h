@@ -21,8 +21,8 @@ class SubdivTree : public RayCaster {
   SubdivTree(const SubdivTree&) = delete;
   SubdivTree& operator=(const SubdivTree&) = delete;
 
-  void init(Fire* fire, const FlameSegment* segments, int count, const Box3& bounds,
-            int instanceCount) override;
+  void init(const FireFrameParams& settings, const FlameSegment* segments, int count,
+            const Box3& bounds, int instanceCount) override;
   /// The segments along the ray, in a hit list of the calling thread; null when the ray
   /// misses the fire's box or the tree could not be built. The list's ray is
   /// the given one cut where it leaves the box.
@@ -85,7 +85,6 @@ class SubdivTree : public RayCaster {
   int count_ = 0;
   Box3 bounds_;
   int instanceCount_ = 0;
-  Fire* fire_ = nullptr;
   float minLeafSize_ = 0.05f;
   int segmentsInLeaf_ = 15;
   int structureMemoryMB_ = 5, dataMemoryMB_ = 8;

@@ -168,7 +168,7 @@ struct CasterFixture : FireFixture {
     set.build();
     const auto n = int(set.segments.size());
     for (RayCaster* c : std::initializer_list<RayCaster*>{&scanline, &tree, &brute})
-      c->init(fire, set.segments.data(), n, set.bounds, set.instanceCount());
+      c->init(fire->frameParams(), set.segments.data(), n, set.bounds, set.instanceCount());
   }
   /// Shades the image row by row, left to right, through both casters and
   /// checks every pixel; returns the accepted hits seen.
@@ -422,7 +422,7 @@ TEST_F(CasterFixture, ScanlineServesOnlyCameraRaysOfTheImage) {
   };
   for (const Case& c : cases) {
     fire->frameParams().raytracingDetection = c.detection;
-    scanline.init(fire, set.segments.data(), int(set.segments.size()), set.bounds, set.instanceCount());
+    scanline.init(fire->frameParams(), set.segments.data(), int(set.segments.size()), set.bounds, set.instanceCount());
     ShadeContext sc;
     sc.globContext = c.gc;
     sc.rayLevel = c.rayLevel;
